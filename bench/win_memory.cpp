@@ -3,13 +3,18 @@
 // its icon in the tray, committed private memory (a walk of its address
 // space, since Wine reports PrivateUsage as 0 for other processes) and the
 // working set, after start-up and, for Kadrix, after a number of captures.
-// Usage: kadrix_bench_win_memory <folder> [captures] [exe name, default Kadrix.exe]
-// Prints one line: "start <ms> idle <MB> <MB> after <n> <MB> <MB>".
+// Usage: kadrix_bench_win_memory <folder> [captures] [exe name, default Kadrix.exe] [upload host]
+// Prints one line: "start <ms> idle <MB> <MB> after <n> <MB> <MB>". With an
+// upload host (host:port of a running upload service), Settings.ini is set
+// to upload only, and 50 screenshots are taken and uploaded one after the
+// other, each waited for until its success box shows; the line then ends
+// with "uploads <n> <MB> <MB>".
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/ProcessMemory.h"
 #include "win32/Clock.h"
@@ -29,11 +34,13 @@ Memory Measure(HANDLE process) {
     return {testsupport::CommittedPrivateMb(process), counters.WorkingSetSize / 1048576.0};
 }
 
-HWND FindMain(DWORD pid) {
+// The process's top-level windows of a class.
+std::vector<HWND> WindowsOf(DWORD pid, const wchar_t* className) {
     struct Search {
         DWORD pid;
-        HWND found;
-    } search{pid, nullptr};
+        const wchar_t* className;
+        std::vector<HWND> found;
+    } search{pid, className, {}};
     EnumWindows(
         [](HWND hwnd, LPARAM param) -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
@@ -41,11 +48,16 @@ HWND FindMain(DWORD pid) {
             GetWindowThreadProcessId(hwnd, &owner);
             wchar_t name[64] = {};
             GetClassNameW(hwnd, name, 64);
-            if (owner == s->pid && lstrcmpW(name, L"TForm_Background") == 0) s->found = hwnd;
-            return s->found == nullptr;
+            if (owner == s->pid && lstrcmpW(name, s->className) == 0) s->found.push_back(hwnd);
+            return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND FindMain(DWORD pid) {
+    const auto found = WindowsOf(pid, L"TForm_Background");
+    return found.empty() ? nullptr : found.front();
 }
 
 template <typename Cond>
@@ -65,6 +77,32 @@ bool TrayShown() {
 }
 
 
+// The message boxes the program shows.
+std::vector<HWND> Boxes(DWORD pid) {
+    std::vector<HWND> shown;
+    for (HWND box : WindowsOf(pid, L"#32770")) {
+        if (IsWindowVisible(box)) shown.push_back(box);
+    }
+    return shown;
+}
+
+// One screenshot the way the overlay sees a user take it: the hot key, a
+// drag in client coordinates, Enter. Waits for the upload's box and closes it.
+bool CaptureAndUpload(HWND overlay, DWORD pid, int round) {
+    PostMessageW(overlay, WM_HOTKEY, 1, 0);
+    if (!WaitFor([&] { return IsWindowVisible(overlay) != FALSE; })) return false;
+    const int x = 100 + round % 50, y = 100;
+    PostMessageW(overlay, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(overlay, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 300, y + 200));
+    PostMessageW(overlay, WM_LBUTTONUP, 0, MAKELPARAM(x + 300, y + 200));
+    PostMessageW(overlay, WM_HOTKEY, 2, 0);
+    if (!WaitFor([&] { return !IsWindowVisible(overlay); })) return false;
+    std::vector<HWND> boxes;
+    if (!WaitFor([&] { return !(boxes = Boxes(pid)).empty(); }, 3000)) return false;
+    for (HWND box : boxes) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return WaitFor([&] { return Boxes(pid).empty(); });
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -75,6 +113,21 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring folder = argv[1];
     const int captures = argc > 2 ? _wtoi(argv[2]) : 50;
     const std::wstring exe = folder + L"\\" + (argc > 3 ? argv[3] : L"Kadrix.exe");
+    const std::wstring uploadHost = argc > 4 ? argv[4] : L"";
+    if (!uploadHost.empty()) {
+        const std::wstring settings = L"[Main]\r\nShowHint=0\r\n[Screenshot]\r\nSaveInFile=0\r\nUploadOnServer=1\r\n"
+                                      L"[Upload]\r\nHost=" + uploadHost + L"\r\n";
+        const std::string bytes(settings.begin(), settings.end());  // ASCII
+        HANDLE file = CreateFileW((folder + L"\\Settings.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                  nullptr);
+        DWORD written = 0;
+        if (file == INVALID_HANDLE_VALUE || !WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                                       nullptr)) {
+            std::fprintf(stderr, "cannot write Settings.ini\n");
+            return 1;
+        }
+        CloseHandle(file);
+    }
     if (!WaitFor([] { return !TrayShown(); }, 500)) {
         std::fprintf(stderr, "another program has an icon in the tray\n");
         return 1;
@@ -105,8 +158,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (captures > 0) Sleep(500);
     const Memory after = Measure(pi.hProcess);
-    std::printf("start %.1f idle %.2f %.2f after %d %.2f %.2f\n", start, idle.privateMb, idle.workingSetMb, captures,
+    std::printf("start %.1f idle %.2f %.2f after %d %.2f %.2f", start, idle.privateMb, idle.workingSetMb, captures,
                 after.privateMb, after.workingSetMb);
+    if (!uploadHost.empty()) {
+        constexpr int kUploads = 50;
+        int uploaded = 0;
+        while (uploaded < kUploads && CaptureAndUpload(overlay, pi.dwProcessId, uploaded)) ++uploaded;
+        Sleep(500);
+        const Memory afterUploads = Measure(pi.hProcess);
+        std::printf(" uploads %d %.2f %.2f", uploaded, afterUploads.privateMb, afterUploads.workingSetMb);
+    }
+    std::printf("\n");
     PostMessageW(overlay, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
     WaitFor([] { return !TrayShown(); }, 500);
