@@ -99,14 +99,13 @@ TEST_F(CaptureFixture, UnwritableFolderReportsTheErrorAndTouchesNothing) {
 
     OpenAndSelect();
     Press(VK_RETURN);
-    std::vector<MessageBoxInfo> boxes;
-    ASSERT_TRUE(WaitFor([&] { return !(boxes = MessageBoxes(k.Pid())).empty(); }));
+    const auto boxes = TakeBoxes(k.Pid());
+    ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes[0].text.starts_with(L"Cannot create file \"" + shots + L"missing\\deeper\\")) << "box text";
     EXPECT_FALSE(IsWindowVisible(k.MainWindow()));
     EXPECT_TRUE(Shots().empty());
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-    SendMessageW(boxes[0].hwnd, WM_COMMAND, IDOK, 0);
 }
 
 namespace {
@@ -144,11 +143,9 @@ TEST_F(CaptureFixture, CopyLastScreenshotRereadsTheFile) {
     ExpectShotOfTheArea(saved);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP)) << "with uploading on the image is not put on the clipboard";
     // No upload service is set: the upload says so in its own box.
-    std::vector<MessageBoxInfo> uploadBox;
-    ASSERT_TRUE(WaitFor([&] { return !(uploadBox = MessageBoxes(k.Pid())).empty(); }));
+    const auto uploadBox = TakeBoxes(k.Pid());
+    ASSERT_FALSE(uploadBox.empty());
     EXPECT_NE(uploadBox[0].text.find(L"[Upload]"), std::wstring::npos);
-    SendMessageW(uploadBox[0].hwnd, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitFor([&] { return MessageBoxes(k.Pid()).empty(); }));
 
     ChooseCopyLastScreenshot();
     ASSERT_TRUE(WaitFor([&] { return IsClipboardFormatAvailable(CF_BITMAP) != FALSE; }));
@@ -169,11 +166,10 @@ TEST_F(CaptureFixture, CopyLastScreenshotRereadsTheFile) {
     // Once the file is gone the command reports it and leaves the clipboard alone.
     ASSERT_TRUE(DeleteFileW(file.c_str()));
     ChooseCopyLastScreenshot();
-    std::vector<MessageBoxInfo> boxes;
-    ASSERT_TRUE(WaitFor([&] { return !(boxes = MessageBoxes(k.Pid())).empty(); }));
+    const auto boxes = TakeBoxes(k.Pid());
+    ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(boxes[0].text.starts_with(L"Cannot open file \"" + file + L"\". ")) << "box text";
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
-    SendMessageW(boxes[0].hwnd, WM_COMMAND, IDOK, 0);
 }
 
 TEST_F(CaptureFixture, AScreenshotOfTheSameSecondNeverReplacesAnother) {

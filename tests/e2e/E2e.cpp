@@ -503,6 +503,21 @@ std::vector<MessageBoxInfo> MessageBoxes(DWORD pid) {
     return boxes;
 }
 
+std::vector<MessageBoxInfo> TakeBoxes(DWORD pid, size_t count, std::chrono::milliseconds timeout) {
+    std::vector<MessageBoxInfo> boxes;
+    WaitFor([&] { return (boxes = MessageBoxes(pid)).size() >= count; }, timeout);
+    if (boxes.empty()) return boxes;
+    for (const auto& box : MessageBoxes(pid)) PostMessageW(box.hwnd, WM_COMMAND, IDOK, 0);
+    Require(WaitFor([&] { return MessageBoxes(pid).empty(); }), "a message box did not close on OK");
+    return boxes;
+}
+
+std::wstring TakeBoxText(DWORD pid) {
+    const auto boxes = TakeBoxes(pid);
+    if (boxes.size() == 1) return boxes[0].text;
+    return boxes.empty() ? L"(no box)" : L"(" + std::to_wstring(boxes.size()) + L" boxes)";
+}
+
 bool HotKeyTaken(UINT modifiers, UINT vk) {
     if (!RegisterHotKey(nullptr, 0x7000, modifiers, vk)) return true;
     UnregisterHotKey(nullptr, 0x7000);

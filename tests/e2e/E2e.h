@@ -144,6 +144,12 @@ struct MessageBoxInfo {
     std::wstring text;
 };
 std::vector<MessageBoxInfo> MessageBoxes(DWORD pid);
+// Waits until the process shows at least count message boxes, answers each
+// with OK and waits until they are gone (throws when one stays). Returns the
+// boxes as they stood: fewer than count when the rest did not come in time.
+std::vector<MessageBoxInfo> TakeBoxes(DWORD pid, size_t count = 1, std::chrono::milliseconds timeout = 20s);
+// The text of the one box TakeBoxes took; "(no box)" or "(N boxes)" otherwise.
+std::wstring TakeBoxText(DWORD pid);
 
 // Whether some program holds the combination as a system-wide hot key. It
 // registers the combination for a moment, so it is a probe to call once the

@@ -87,15 +87,6 @@ struct Trial {
         return count;
     }
 
-    std::wstring TakeBox(std::chrono::milliseconds timeout = 20s) {
-        std::vector<MessageBoxInfo> boxes;
-        if (!WaitFor([&] { return !(boxes = MessageBoxes(k.Pid())).empty(); }, timeout)) return L"(no box)";
-        const std::wstring text = boxes.size() == 1 ? boxes[0].text : L"(" + std::to_wstring(boxes.size()) + L" boxes)";
-        for (const auto& box : boxes) PostMessageW(box.hwnd, WM_COMMAND, IDOK, 0);
-        WaitFor([&] { return MessageBoxes(k.Pid()).empty(); });
-        return text;
-    }
-
     void Capture(int shift = 0) { SelectAndEnter(k.MainWindow(), shift); }
 
     void Open() {
@@ -221,7 +212,7 @@ void ExpectNoShots(Trial& r) { EXPECT_TRUE(r.Shots().empty()) << "a file was lef
 void ExpectNothingSaved(Trial& r) {
     EXPECT_EQ(FolderEntries(r.faultFolder), r.faultFolderBefore) << "a file was left in " << Narrow(r.faultFolder);
     r.ChooseFromTray(2, 1);
-    const std::wstring text = r.TakeBox();
+    const std::wstring text = TakeBoxText(r.k.Pid());
     EXPECT_NE(text.find(L"No screenshot has been saved"), std::wstring::npos) << "copy-last: " << Narrow(text);
 }
 
@@ -417,7 +408,7 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
         r.k.Start();
         ASSERT_TRUE(WaitFor([&] { return r.k.MainWindow() != nullptr; }, 20s)) << "Kadrix did not start";
         if (c.atStart) {
-            const std::wstring text = r.TakeBox();
+            const std::wstring text = TakeBoxText(r.k.Pid());
             EXPECT_NE(text.find(c.atStart), std::wstring::npos) << "at start-up: " << Narrow(text);
             std::printf("[ fault    ] %s, at start-up: %s\n", c.name, Narrow(text).c_str());
         }
@@ -454,7 +445,7 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
             }
         }
         if (c.afterAction) {
-            const std::wstring text = r.TakeBox();
+            const std::wstring text = TakeBoxText(r.k.Pid());
             EXPECT_NE(text.find(c.afterAction), std::wstring::npos) << "after the action: " << Narrow(text);
             std::printf("[ fault    ] %s, after the action: %s\n", c.name, Narrow(text).c_str());
         }
@@ -487,6 +478,6 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
             EXPECT_TRUE(WaitFor([&] { return r.Pictures() == picturesBefore + 1; }))
                 << "the capture after the fault saved nothing";
         }
-        if (c.screenshot == upload || c.onDefaults) r.TakeBox();  // the upload's own answer
+        if (c.screenshot == upload || c.onDefaults) TakeBoxes(r.k.Pid());  // the upload's own answer
     }
 }

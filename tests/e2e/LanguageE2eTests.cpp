@@ -103,12 +103,11 @@ TEST(LanguageSwitch, ThePickerChangesEveryWindowAtOnceAndTheFileOnClose) {
     // An upload started now explains itself in the new language too; with
     // no upload service set, its box says so.
     SelectAndEnter(k.MainWindow());
-    ASSERT_TRUE(WaitFor([&] { return !(boxes = MessageBoxes(k.Pid())).empty(); }, 20s)) << "no upload box";
+    boxes = TakeBoxes(k.Pid());
+    ASSERT_FALSE(boxes.empty()) << "no upload box";
     EXPECT_EQ(boxes[0].title, L"Screenshot upload");
     EXPECT_EQ(boxes[0].text.rfind(L"The screenshot could not be uploaded", 0), 0u) << Narrow(boxes[0].text);
     EXPECT_NE(boxes[0].text.find(L"No upload service is set"), std::wstring::npos) << Narrow(boxes[0].text);
-    PostMessageW(boxes[0].hwnd, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(WaitFor([&] { return MessageBoxes(k.Pid()).empty(); }));
 }
 
 TEST(LanguageSwitch, ADamagedFlagLeavesItsLanguageListedAndTheHotKeyWorking) {
@@ -117,12 +116,9 @@ TEST(LanguageSwitch, ADamagedFlagLeavesItsLanguageListedAndTheHotKeyWorking) {
     k.WriteSettings("[Main]\r\nShowHint=0\r\nLanguageFile=English.ini\r\n");
     k.StartAndWaitReady();  // the hot key is taken
 
-    std::vector<MessageBoxInfo> boxes;
-    ASSERT_TRUE(WaitFor([&] { return !(boxes = MessageBoxes(k.Pid())).empty(); })) << "the damaged flag was not reported";
-    ASSERT_EQ(boxes.size(), 1u);
+    const auto boxes = TakeBoxes(k.Pid());
+    ASSERT_EQ(boxes.size(), 1u) << "the damaged flag was not reported once";
     EXPECT_NE(boxes[0].text.find(L"German.png"), std::wstring::npos);
-    PostMessageW(boxes[0].hwnd, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitFor([&] { return MessageBoxes(k.Pid()).empty(); }));
 
     HWND overlay = k.MainWindow();
     EXPECT_TRUE(PressCtrlPUntilShown(overlay)) << "Ctrl+P opened no capture";

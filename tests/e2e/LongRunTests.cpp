@@ -171,10 +171,7 @@ TEST(LongRun, ManyRoundsKeepGdiObjectsWindowsHandlesAndMemoryFlat) {
         // Saved, uploaded, and the success box said so.
         ASSERT_TRUE(WaitFor([&] { return Jpegs(shots) == static_cast<size_t>(round + 1); }, 20s)) << "a file was lost";
         ASSERT_TRUE(service.WaitForRequests(static_cast<size_t>(round + 1), 20s)) << "an upload was lost";
-        std::vector<MessageBoxInfo> boxes;
-        ASSERT_TRUE(WaitFor([&] { return !(boxes = MessageBoxes(k.Pid())).empty(); }, 20s)) << "no upload box";
-        for (const auto& box : boxes) PostMessageW(box.hwnd, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitFor([&] { return MessageBoxes(k.Pid()).empty(); }));
+        ASSERT_FALSE(TakeBoxes(k.Pid()).empty()) << "no upload box";
         EXPECT_TRUE(WaitFor([] { return ClipboardText() == L"http://127.0.0.1/shots/long-run.jpg"; }));
 
         if (round % 5 == 4) {

@@ -11,17 +11,6 @@ using namespace e2e;
 
 namespace {
 
-// Waits for the one box the program shows, returns its text and closes it.
-std::wstring TakeTheOneBox(const Kadrix& k) {
-    std::vector<MessageBoxInfo> boxes;
-    if (!WaitFor([&] { return !(boxes = MessageBoxes(k.Pid())).empty(); })) return L"(no box)";
-    const std::wstring text = boxes.size() == 1 ? boxes[0].text : L"(" + std::to_wstring(boxes.size()) + L" boxes)";
-    for (const auto& box : boxes) PostMessageW(box.hwnd, WM_COMMAND, IDOK, 0);
-    WaitFor([&] { return MessageBoxes(k.Pid()).empty(); });
-    return text;
-}
-
-
 bool ComboCount(HWND settings, int expected) {
     struct Search {
         int count = -1;
@@ -95,7 +84,7 @@ TEST(StartupFiles, ABadFileCostsOneMessageAndNothingElse) {
         k.Start();
         ASSERT_TRUE(WaitFor([&] { return k.MainWindow() && Kadrix::FindProcessWindow(k.Pid(), L"TForm_SettingsProgram"); }));
         if (c.inTheBox) {
-            const std::wstring text = TakeTheOneBox(k);
+            const std::wstring text = TakeBoxText(k.Pid());
             EXPECT_NE(text.find(c.inTheBox), std::wstring::npos) << Narrow(text);
         } else {
             // The languages that can be read are listed; the locked one is not.
@@ -118,12 +107,12 @@ TEST(StartupFiles, SettingsThatCouldNotBeReadAreNeverOverwritten) {
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     k.Start();
     ASSERT_TRUE(WaitFor([&] { return Kadrix::FindProcessWindow(k.Pid(), L"TForm_SettingsProgram") != nullptr; }));
-    TakeTheOneBox(k);
+    TakeBoxText(k.Pid());
     CloseHandle(lock);  // the file is readable again, but the window holds defaults
 
     HWND settings = Kadrix::FindProcessWindow(k.Pid(), L"TForm_SettingsProgram");
     PostMessageW(settings, WM_CLOSE, 0, 0);
-    const std::wstring text = TakeTheOneBox(k);
+    const std::wstring text = TakeBoxText(k.Pid());
     EXPECT_NE(text.find(L"not saved"), std::wstring::npos) << Narrow(text);
     EXPECT_EQ(ReadFile(k.SettingsPath()), original);
     EXPECT_FALSE(IsWindowVisible(settings));
@@ -135,7 +124,7 @@ TEST(StartupFiles, ATakenHotKeyIsSaidOnceAndTakenBackWhenFree) {
     Kadrix k;
     k.WriteSettings("[Main]\r\nShowHint=0\r\n");
     k.Start();
-    const std::wstring text = TakeTheOneBox(k);
+    const std::wstring text = TakeBoxText(k.Pid());
     EXPECT_NE(text.find(L"Ctrl+P"), std::wstring::npos) << Narrow(text);
     EXPECT_NE(text.find(L"taken"), std::wstring::npos) << Narrow(text);
 

@@ -39,17 +39,6 @@ struct UploadFixture : testing::Test {
 
     void Capture(int shift = 0) { SelectAndEnter(K().MainWindow(), shift); }
 
-    std::vector<MessageBoxInfo> WaitForBoxes(size_t count) {
-        std::vector<MessageBoxInfo> boxes;
-        WaitFor([&] { return (boxes = MessageBoxes(K().Pid())).size() >= count; }, 20s);
-        return boxes;
-    }
-
-    void CloseBoxes() {
-        for (const auto& box : MessageBoxes(K().Pid())) PostMessageW(box.hwnd, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitFor([&] { return MessageBoxes(K().Pid()).empty(); }));
-    }
-
     std::string SavedFile() {
         WIN32_FIND_DATAW found;
         HANDLE h = FindFirstFileW((shots + L"*.jpg").c_str(), &found);
@@ -85,15 +74,13 @@ TEST_F(UploadFixture, EnterUploadsTheSavedJpegAndTheAddressGoesToTheClipboard) {
     Start("[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\n");
     Capture();
     ASSERT_TRUE(service.WaitForRequests(1, 20s));
-    const auto boxes = WaitForBoxes(1);
-    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(TakeBoxes(K().Pid()).size(), 1u);
     EXPECT_EQ(ClipboardText(), L"http://127.0.0.1/shots/first.jpg");
     const std::string saved = SavedFile();
     ASSERT_FALSE(saved.empty());
     EXPECT_TRUE(PostedJpeg(service.Requests()[0]) == saved) << "the service got other bytes than the file holds";
     EXPECT_NE(service.Requests()[0].find("Content-Length: " + std::to_string(saved.size() + 216) + "\r\n"),
               std::string::npos);
-    CloseBoxes();
 
     // Copy last address puts it there again.
     PutTextOnClipboard(L"something else");
@@ -121,16 +108,14 @@ TEST_F(UploadFixture, FailuresAreShownAndLeaveTheClipboardAlone) {
         shots = K().Dir() + L"shots\\";
         Start(c.upload);
         Capture();
-        const auto boxes = WaitForBoxes(1);
+        const auto boxes = TakeBoxes(K().Pid());
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find(c.inTheBox), std::wstring::npos) << Narrow(boxes[0].text);
         EXPECT_EQ(boxes[0].text.find(L"Ошибка."), std::wstring::npos) << "the marker is not shown";
-        CloseBoxes();
         EXPECT_EQ(ClipboardText(), L"before");
         // No address was stored: copy last address says there is none.
         CopyLastAddress();
-        EXPECT_EQ(WaitForBoxes(1).size(), 1u);
-        CloseBoxes();
+        EXPECT_EQ(TakeBoxes(K().Pid()).size(), 1u);
         EXPECT_EQ(ClipboardText(), L"before");
     }
 }
@@ -144,9 +129,8 @@ TEST_F(UploadFixture, TwoUploadsSideBySideLeaveTheLaterAddress) {
     service.Answer(answers::Address("http://127.0.0.1/shots/second.jpg"));
     Capture(20);  // while the first success box is still up
     ASSERT_TRUE(service.WaitForRequests(2, 20s));
-    EXPECT_EQ(WaitForBoxes(2).size(), 2u);
     EXPECT_TRUE(WaitFor([] { return ClipboardText() == L"http://127.0.0.1/shots/second.jpg"; }));
-    CloseBoxes();
+    EXPECT_EQ(TakeBoxes(K().Pid(), 2).size(), 2u);
 }
 
 TEST_F(UploadFixture, ASilentServiceBlocksNeitherCapturesNorExit) {
@@ -173,10 +157,9 @@ TEST_F(UploadFixture, TheReceivingServiceGivesBackTheSavedFile) {
     const std::string host = where;
     Start("[Upload]\r\nHost=" + host + "\r\n");
     Capture();
-    ASSERT_EQ(WaitForBoxes(1).size(), 1u);
+    ASSERT_EQ(TakeBoxes(K().Pid()).size(), 1u);
     const std::wstring address = ClipboardText();
     ASSERT_EQ(address.rfind(L"http://" + Wide(host) + L"/", 0), 0u) << Narrow(address);
-    CloseBoxes();
 
     // Fetch the picture back from the address.
     const std::string path = Narrow(address.substr(7 + host.size()));
