@@ -7,7 +7,7 @@
 // may be lost, and Kadrix must still answer.
 //
 // KADRIX_LONG_RUN_ROUNDS sets the number of rounds (40 by default, a few
-// minutes; a few hundred for a soak).
+// minutes; at least 30; a few hundred for a soak).
 #include <gtest/gtest.h>
 
 #include <winternl.h>
@@ -33,7 +33,7 @@ namespace {
 int Rounds() {
     wchar_t value[16] = {};
     if (GetEnvironmentVariableW(L"KADRIX_LONG_RUN_ROUNDS", value, 16) == 0) return 40;
-    return std::max(12, _wtoi(value));
+    return std::max(30, _wtoi(value));
 }
 
 // Live GDI objects of another process. Wine stubs GetGuiResources, but it
@@ -123,6 +123,11 @@ Figures Measure(Kadrix& k) {
     return f;
 }
 
+Figures Larger(const Figures& a, const Figures& b) {
+    return {std::max(a.gdi, b.gdi), std::max(a.windows, b.windows), std::max(a.handles, b.handles),
+            std::max(a.memoryMb, b.memoryMb)};
+}
+
 void Print(const char* when, const Figures& f) {
     std::printf("[ long run ] %-14s GDI objects %zu, windows %zu, handles %zu, committed private %.2f MB\n", when,
                 f.gdi, f.windows, f.handles, f.memoryMb);
@@ -137,7 +142,14 @@ size_t Jpegs(const std::wstring& folder) {
 
 TEST(LongRun, ManyRoundsKeepGdiObjectsWindowsHandlesAndMemoryFlat) {
     const int rounds = Rounds();
-    const int warmUp = 10;
+    // Twenty rounds do every step at least twice, the language step both
+    // ways; some objects are made once, at a round that varies from run to
+    // run (a dozen GDI objects came once after round 14). The baseline is
+    // the largest reading over the warm-up's last round and the four after
+    // it, so that neither a late one-off nor a reading of the moment passes
+    // for growth.
+    const int warmUp = 20;
+    const int lastBaseline = warmUp + 4;
     UploadTestService service;
     service.Answer(answers::Address("http://127.0.0.1/shots/long-run.jpg"));
     Kadrix k;
@@ -201,7 +213,8 @@ TEST(LongRun, ManyRoundsKeepGdiObjectsWindowsHandlesAndMemoryFlat) {
                 << "the last screenshot did not reach the clipboard";
         }
         if (round == 0) Print("after round 1", Measure(k));
-        if (round + 1 == warmUp) Print("after warm-up", warm = Measure(k));
+        if (round + 1 >= warmUp && round + 1 <= lastBaseline) warm = Larger(warm, Measure(k));
+        if (round + 1 == lastBaseline) Print("after warm-up", warm);
     }
 
     const Figures end = Measure(k);
