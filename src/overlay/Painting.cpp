@@ -9,6 +9,7 @@
 
 #include "overlay/OverlayPaint.h"
 #include "win32/Clock.h"
+#include "win32/Paint.h"
 
 using namespace kadrix;
 using namespace kadrix::win;
@@ -122,11 +123,11 @@ void TForm_Background::InvalidateSceneChanges() {
         }
     }
     scene_->ClearChanges();
-    // Painted now, at the frame, not whenever the queue next runs dry.
-    if (Visible()) {
-        UpdateWindow(hwnd);
-        UpdateWindow(Panel_Hint.Handle());
-    }
+    // Painted now, at the frame, not whenever the queue next runs dry. The
+    // hint panel is a child: updating the overlay updates it too, and a call
+    // of its own costs a trip to the window manager even when it has nothing
+    // to paint (hidden, as during a drag).
+    if (Visible()) UpdateWindow(hwnd);
 }
 
 // ---- drawing and eraser ---------------------------------------------------

@@ -74,13 +74,24 @@ constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kGreen = 
 
 }  // namespace
 
-TEST(OverlayPaint, TintGuideLinesFrameAndClearInside) {
+// The program's windows in a folder of their own.
+class OverlayPaint : public ::testing::Test {
+protected:
+    // Opens a capture as the hot key does, with the cursor at (x, y);
+    // whether the overlay shows.
+    bool OpenAt(int x, int y) {
+        SetCursorPos(x, y);
+        SendMessageW(overlay, WM_HOTKEY, kadrix::kHotKeyScreenshot, 0);
+        return windows.background.Visible();
+    }
+
     const testsupport::TempFolder folder;
-    ProgramWindows windows(folder.Path());
+    ProgramWindows windows{folder.Path()};
     HWND overlay = windows.background.Handle();
-    SetCursorPos(500, 400);
-    SendMessageW(overlay, WM_HOTKEY, kadrix::kHotKeyScreenshot, 0);
-    ASSERT_TRUE(windows.background.Visible());
+};
+
+TEST_F(OverlayPaint, TintGuideLinesFrameAndClearInside) {
+    ASSERT_TRUE(OpenAt(500, 400));
 
     Snapshot open = Paint(overlay);
     const COLORREF tint = GetSysColor(COLOR_APPWORKSPACE);
@@ -128,19 +139,14 @@ int RedIn(const Snapshot& shot, const RECT& area) {
 
 }  // namespace
 
-TEST(OverlayPaint, HintBulletsAndKeyNamesAreRedDotsAndWords) {
-    const testsupport::TempFolder folder;
-    ProgramWindows windows(folder.Path());
-    HWND overlay = windows.background.Handle();
+TEST_F(OverlayPaint, HintBulletsAndKeyNamesAreRedDotsAndWords) {
     const auto language = kadrix::IniFile::Parse(
         u"[Hint]\nAllocateArea=Select an area\nDrawInArea=Hold Shift to draw\nEraseDrawn=Hold Ctrl to erase\n"
         u"SaveScreenshot=Press Enter to save\nCancelMakeScreenshot=Press Esc to cancel\n");
     // Switching twice must not stack anything up.
     windows.background.ApplyLanguage(language);
     windows.background.ApplyLanguage(language);
-    SetCursorPos(5, 5);
-    SendMessageW(overlay, WM_HOTKEY, kadrix::kHotKeyScreenshot, 0);
-    ASSERT_TRUE(windows.background.Visible());
+    ASSERT_TRUE(OpenAt(5, 5));
     const Snapshot shot = PaintPanel(overlay);
     ASSERT_GT(shot.width, 0);
 
@@ -178,6 +184,50 @@ TEST(OverlayPaint, HintBulletsAndKeyNamesAreRedDotsAndWords) {
 
 namespace {
 
+// Whether row y of the shot is white all across the panel.
+bool WhiteAcross(const Snapshot& shot, const kadrix::Rect& panel, int y) {
+    for (int x = panel.Left; x < panel.Right(); ++x) {
+        if (shot.At(x, y) != kWhite) return false;
+    }
+    return true;
+}
+
+// Pumps the test's messages until the window surface shows what seen()
+// looks for, at most five seconds; returns the last surface.
+Snapshot SurfaceOnceSeen(HWND overlay, const std::function<bool(const Snapshot&)>& seen) {
+    Snapshot shot;
+    const auto deadline = kadrix::win::NowMs() + 5000;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        shot = WindowSurface(overlay);
+    } while (!seen(shot) && kadrix::win::NowMs() < deadline);
+    return shot;
+}
+
+}  // namespace
+
+// The hint panel is a window of its own over the overlay: the guide lines
+// crossing it must reach the screen with the rest of each frame.
+TEST_F(OverlayPaint, TheGuideLinesCrossTheHintPanelOnScreen) {
+    ASSERT_TRUE(OpenAt(5, 5));
+    const kadrix::Rect panel = windows.background.Scene().Panel().Bounds;
+    ASSERT_TRUE(windows.background.Scene().Panel().Visible);
+    const int x = panel.Left + panel.Width / 3, first = panel.Top + panel.Height / 3,
+              second = panel.Top + 2 * panel.Height / 3;
+
+    Mouse(overlay, WM_MOUSEMOVE, x, first, 0);
+    Snapshot shot = SurfaceOnceSeen(overlay, [&](const Snapshot& s) { return WhiteAcross(s, panel, first); });
+    EXPECT_TRUE(WhiteAcross(shot, panel, first));
+    Mouse(overlay, WM_MOUSEMOVE, x, second, 0);
+    shot = SurfaceOnceSeen(overlay, [&](const Snapshot& s) { return WhiteAcross(s, panel, second); });
+    EXPECT_TRUE(WhiteAcross(shot, panel, second));
+    EXPECT_FALSE(WhiteAcross(shot, panel, first)) << "the line stayed where the cursor was";
+    SendMessageW(overlay, WM_HOTKEY, kadrix::kHotKeyEsc, 0);
+}
+
+namespace {
+
 bool RedAround(const Snapshot& shot, int x, int y) { return RedIn(shot, RECT{x - 1, y - 1, x + 2, y + 2}) > 0; }
 
 }  // namespace
@@ -185,13 +235,8 @@ bool RedAround(const Snapshot& shot, int x, int y) { return RedIn(shot, RECT{x -
 // The drawing timer samples the cursor every few milliseconds while the
 // window is put on screen at most once per display frame: every sampled
 // point must still be joined to the next, however fast the hand moves.
-TEST(OverlayPaint, AFastShiftDragJoinsEverySampledPointAndIsPresentedPerFrame) {
-    const testsupport::TempFolder folder;
-    ProgramWindows windows(folder.Path());
-    HWND overlay = windows.background.Handle();
-    SetCursorPos(100, 100);
-    SendMessageW(overlay, WM_HOTKEY, kadrix::kHotKeyScreenshot, 0);
-    ASSERT_TRUE(windows.background.Visible());
+TEST_F(OverlayPaint, AFastShiftDragJoinsEverySampledPointAndIsPresentedPerFrame) {
+    ASSERT_TRUE(OpenAt(100, 100));
     Mouse(overlay, WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
     Mouse(overlay, WM_MOUSEMOVE, 900, 700, MK_LBUTTON);
     Mouse(overlay, WM_LBUTTONUP, 900, 700, 0);
@@ -216,13 +261,7 @@ TEST(OverlayPaint, AFastShiftDragJoinsEverySampledPointAndIsPresentedPerFrame) {
 
     // The last samples go out at the next frame.
     const POINT last = samples.back();
-    Snapshot shot;
-    const auto deadline = kadrix::win::NowMs() + 5000;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        shot = WindowSurface(overlay);
-    } while (!RedAround(shot, last.x, last.y) && kadrix::win::NowMs() < deadline);
+    const Snapshot shot = SurfaceOnceSeen(overlay, [&](const Snapshot& s) { return RedAround(s, last.x, last.y); });
     for (size_t i = 0; i + 1 < samples.size(); ++i) {
         const POINT a = samples[i], b = samples[i + 1];
         EXPECT_TRUE(RedAround(shot, a.x, a.y)) << "sample " << i;
