@@ -13,11 +13,6 @@ inline constexpr COLORREF kBlack = RGB(0, 0, 0);
 inline RECT ToRECT(const kadrix::Rect& r) { return RECT{r.Left, r.Top, r.Right(), r.Bottom()}; }
 inline kadrix::Rect FromRECT(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
-inline void FillSolid(HDC dc, const RECT& rc, COLORREF color) {
-    SetBkColor(dc, color);
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-}
-
 // The mouse messages that the overlay and its hint panel route to the handlers.
 inline bool IsRoutedMouseMessage(UINT msg) {
     switch (msg) {

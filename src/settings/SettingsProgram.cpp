@@ -13,6 +13,7 @@
 #include "win32/AppFiles.h"
 #include "win32/ErrorHandler.h"
 #include "win32/Files.h"
+#include "win32/Paint.h"
 #include "win32/WinText.h"
 
 using namespace kadrix;
@@ -29,11 +30,6 @@ constexpr int kIdSaveInFile = 101;
 constexpr int kIdSelectSavePath = 102;
 constexpr int kIdChooseLanguage = 103;
 constexpr int kIdPageControl = 104;
-
-void FillSolidRect(HDC dc, const RECT& rc, COLORREF colour) {
-    Brush brush(CreateSolidBrush(colour));
-    FillRect(dc, &rc, brush.Get());
-}
 
 bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void SetChecked(HWND button, bool on) { SendMessageW(button, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
@@ -235,7 +231,7 @@ void TForm_SettingsProgram::LayOutControls() {
 void TForm_SettingsProgram::PaintHeaderItem(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     if (item.hwndItem == Shape_TopLine) {
-        FillSolidRect(dc, item.rcItem, kTopLineColour);
+        FillSolid(dc, item.rcItem, kTopLineColour);
         return;
     }
     // Each piece of the band paints the whole band, clipped to itself, so

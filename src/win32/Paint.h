@@ -1,5 +1,5 @@
 #pragma once
-// Double-buffered painting.
+// Filling and double-buffered painting.
 #include <windows.h>
 
 #include <functional>
@@ -7,6 +7,13 @@
 #include "win32/Handles.h"
 
 namespace kadrix::win {
+
+// Fills a rectangle with one colour, with no brush to make (it leaves the
+// colour as the DC's background colour).
+inline void FillSolid(HDC dc, const RECT& rc, COLORREF colour) {
+    SetBkColor(dc, colour);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+}
 
 // Paints one rectangle: paint draws in the window's coordinates into a buffer
 // the size of clip, which then goes to the target.
