@@ -52,8 +52,8 @@ public:
     }
 
     void OpenAndSelect() {
-        Move(700, 700);
-        ASSERT_TRUE(PressCtrlPUntilShown(k.MainWindow()));
+        const POINT open = Screen(700, 700);
+        OpenCaptureAt(k.MainWindow(), open.x, open.y);
         const POINT from = Screen(250, 250), to = Screen(450, 400);
         Drag(k.MainWindow(), from.x, from.y, to.x, to.y);
         ASSERT_TRUE(HotKeyTaken(0, VK_RETURN)) << "the finished selection did not take Enter";
@@ -144,11 +144,6 @@ public:
     }
 
 private:
-    void Move(int x, int y) const {
-        const POINT p = Screen(x, y);
-        MoveMouse(p.x, p.y);
-    }
-
     POINT origin_;
 };
 

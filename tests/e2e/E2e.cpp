@@ -463,13 +463,15 @@ void Drag(HWND overlay, int x0, int y0, int x1, int y1, int steps) {
     Require(WaitFor([&] { return !HoldsMouse(overlay); }), "the overlay did not take the release");
 }
 
-void SelectAndEnter(HWND overlay, int shift) {
-    MoveMouse(700, 700 + shift);
+void OpenCaptureAt(HWND overlay, int x, int y) {
+    MoveMouse(x, y);
     Require(PressCtrlPUntilShown(overlay), "Ctrl+P opened no capture");
-    // Shown is not yet painted: once the guide line runs along the cursor,
-    // the drag can see when the overlay has the cursor at its start point,
-    // and the press cannot land where the cursor was before.
-    Require(WaitFor([&] { return GuideLineAlong(overlay, 700 + shift); }), "the guide lines did not show");
+    Require(WaitFor([&] { return GuideLineAlong(overlay, y); }), "the guide lines did not show");
+    Require(WaitFor([&] { return GetForegroundWindow() == overlay; }), "the capture did not take the keyboard");
+}
+
+void SelectAndEnter(HWND overlay, int shift) {
+    OpenCaptureAt(overlay, 700, 700 + shift);
     Drag(overlay, 250, 250 + shift, 450, 400 + shift);
     Require(WaitFor([] { return HotKeyTaken(0, VK_RETURN); }), "the selection did not finish");
     Press(VK_RETURN);
@@ -478,8 +480,15 @@ void SelectAndEnter(HWND overlay, int shift) {
 
 void PenTo(HWND overlay, int x, int y) {
     MoveMouse(x, y);
-    KeyDown(VK_CONTROL);
-    Require(WaitFor([&] { return EraserAt(overlay, x, y); }), "the eraser did not show at the stroke's start");
+    // Like a move, a Ctrl press that went unseen is made again rather than
+    // waited for in vain.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        if (attempt > 0) KeyUp(VK_CONTROL);
+        KeyDown(VK_CONTROL);
+        shown = WaitFor([&] { return EraserAt(overlay, x, y); }, 3s);
+    }
+    Require(shown, "the eraser did not show at the stroke's start");
     KeyUp(VK_CONTROL);
     Require(WaitFor([&] { return !EraserAt(overlay, x, y); }), "the eraser did not go");
 }

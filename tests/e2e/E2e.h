@@ -127,6 +127,13 @@ void MoveMouseUntil(int x, int y, const std::function<bool()>& seen, const std::
 // holds the mouse, each step until the frame reaches the cursor, the release
 // until the overlay lets the mouse go.
 void Drag(HWND overlay, int x0, int y0, int x1, int y1, int steps = 8);
+// Opens a capture with the mouse at (x, y): Ctrl+P until the overlay shows,
+// then until its guide line runs along y and it has the keyboard. Shown is
+// not yet painted: once the line is there, the overlay has the cursor where
+// the mouse is, and a press made next lands where it is made; a key pressed
+// before the overlay takes the keyboard can be lost to it. For the guide
+// lines on (the default); throws when a step is not seen.
+void OpenCaptureAt(HWND overlay, int x, int y);
 // A whole capture with the mouse at (700, 700 + shift): Ctrl+P, a selection
 // from (250, 250 + shift) to (450, 400 + shift), Enter; returns once the
 // overlay has closed (throws when a step is not seen).

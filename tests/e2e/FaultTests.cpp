@@ -89,12 +89,7 @@ struct Trial {
 
     void Capture(int shift = 0) { SelectAndEnter(k.MainWindow(), shift); }
 
-    void Open() {
-        HWND overlay = k.MainWindow();
-        MoveMouse(700, 700);
-        Require(PressCtrlPUntilShown(overlay), "Ctrl+P opened no capture");
-        Require(WaitFor([&] { return GetForegroundWindow() == overlay; }), "the capture did not take the keyboard");
-    }
+    void Open() { OpenCaptureAt(k.MainWindow(), 700, 700); }
 
     // Picks another folder for the screenshots in the settings window, as the user does.
     void SaveInto(const std::wstring& folder) {

@@ -78,10 +78,8 @@ TEST(InterruptedWrite, AKilledScreenshotWriteLeavesNoFileAfterTheNextCapture) {
                     "\r\nSaveInFile=1\r\nUploadOnServer=0\r\nFormatSaveInFile=1\r\n");
     auto capture = [&](int x0, int y0, int x1, int y1) {
         k.StartAndWaitReady();
-        MoveMouse(700, 700);
-        Press('P', {VK_CONTROL});
         HWND overlay = k.MainWindow();
-        Require(WaitFor([&] { return IsWindowVisible(overlay) != FALSE; }), "the overlay did not open");
+        OpenCaptureAt(overlay, 700, 700);
         Drag(overlay, x0, y0, x1, y1);
         Press(VK_RETURN);
     };

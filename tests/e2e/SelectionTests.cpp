@@ -14,10 +14,8 @@ struct SelectionFixture : testing::Test {
     void SetUp() override {
         k.WriteSettings("[Main]\r\nShowHint=1\r\n");
         k.StartAndWaitReady();
-        MoveMouse(900, 500);
-        Press('P', {VK_CONTROL});
         overlay = k.MainWindow();
-        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(overlay) != FALSE; }));
+        OpenCaptureAt(overlay, 900, 500);
     }
     int RedIn(const RECT& area) {
         const auto pixels = WindowPixels(overlay, area);
