@@ -6,7 +6,7 @@
 // and committed private memory must stay where they were, no file or upload
 // may be lost, and Kadrix must still answer.
 //
-// KADRIX_LONG_RUN_ROUNDS sets the number of rounds (40 by default, a few
+// KADRIX_LONG_RUN_ROUNDS sets the number of rounds (60 by default, a few
 // minutes; at least 30; a few hundred for a soak).
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ namespace {
 
 int Rounds() {
     wchar_t value[16] = {};
-    if (GetEnvironmentVariableW(L"KADRIX_LONG_RUN_ROUNDS", value, 16) == 0) return 40;
+    if (GetEnvironmentVariableW(L"KADRIX_LONG_RUN_ROUNDS", value, 16) == 0) return 60;
     return std::max(30, _wtoi(value));
 }
 
@@ -143,11 +143,9 @@ size_t Jpegs(const std::wstring& folder) {
 TEST(LongRun, ManyRoundsKeepGdiObjectsWindowsHandlesAndMemoryFlat) {
     const int rounds = Rounds();
     // Twenty rounds do every step at least twice, the language step both
-    // ways; some objects are made once, at a round that varies from run to
-    // run (a dozen GDI objects came once after round 14). The baseline is
-    // the largest reading over the warm-up's last round and the four after
-    // it, so that neither a late one-off nor a reading of the moment passes
-    // for growth.
+    // ways. The baseline is the largest reading over the warm-up's last
+    // round and the four after it, so that a reading of the moment does not
+    // pass for growth.
     const int warmUp = 20;
     const int lastBaseline = warmUp + 4;
     UploadTestService service;
@@ -166,8 +164,7 @@ TEST(LongRun, ManyRoundsKeepGdiObjectsWindowsHandlesAndMemoryFlat) {
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const int shift = (round % 5) * 10;
-        MoveMouse(700, 700);
-        ASSERT_TRUE(PressCtrlPUntilShown(overlay)) << "Ctrl+P opened no capture";
+        OpenCaptureAt(overlay, 700, 700);
         Drag(overlay, 250 + shift, 250, 450 + shift, 400, 4);
         if (round % 2 == 1) {
             PenTo(overlay, 280 + shift, 300);
@@ -221,9 +218,15 @@ TEST(LongRun, ManyRoundsKeepGdiObjectsWindowsHandlesAndMemoryFlat) {
     Print("at the end", end);
     // Flat: a few GDI objects and handles of the moment (a brush being
     // replaced, an upload thread ending) and a little heap growth are noise;
-    // a leak per round over dozens of rounds is not.
-    EXPECT_LE(end.gdi, warm.gdi + 10) << "GDI objects grew";
-    EXPECT_EQ(end.windows, warm.windows) << "windows grew";
+    // a leak per round over dozens of rounds is not. Wine's cache of window
+    // DCs grows by a DC, its region and a bitmap whenever more are in use
+    // at once than before, at moments that vary from run to run: runs that
+    // were flat otherwise settled at 269 to 282 objects, with steps of 3 to
+    // 14 as late as the last round. The margin takes six such triples; a
+    // leak of one object per round still exceeds it over the 36 rounds
+    // after the baseline.
+    EXPECT_LE(end.gdi, warm.gdi + 20) << "GDI objects grew";
+    EXPECT_LE(end.windows, warm.windows) << "windows grew";
     EXPECT_LE(end.handles, warm.handles + 20) << "handles grew";
     EXPECT_LE(end.memoryMb, warm.memoryMb + 2.0) << "committed memory grew";
     EXPECT_EQ(Jpegs(shots), static_cast<size_t>(rounds));
