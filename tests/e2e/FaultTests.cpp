@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -380,7 +381,9 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
          nullptr, ExpectNoShots, nothing},
     };
 
-    for (const Case& c : cases) {
+    // A case that cannot go on (an input Kadrix never showed it had seen)
+    // is named in the failure, and the cases after it still run.
+    const auto run = [&](const Case& c) {
         SCOPED_TRACE(c.name);
         std::printf("[ fault    ] %s\n", c.name);
         std::fflush(stdout);
@@ -391,7 +394,7 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
             r.faultFolder = r.savePath = FolderFromEnvironment(c.folderVariable);
             if (r.savePath.empty()) {
                 std::printf("[ fault    ] %s: skipped, %s names no folder\n", c.name, c.folderVariable);
-                continue;
+                return;
             }
             r.faultFolderBefore = FolderEntries(r.faultFolder);
         }
@@ -474,5 +477,12 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
                 << "the capture after the fault saved nothing";
         }
         if (c.screenshot == upload || c.onDefaults) TakeBoxes(r.k.Pid());  // the upload's own answer
+    };
+    for (const Case& c : cases) {
+        try {
+            run(c);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
     }
 }
