@@ -116,7 +116,7 @@ public:
         KeyDown(VK_SHIFT);
         for (int x = 300; x <= 400; x += 5) {
             const POINT p = Screen(x, 320);
-            MoveMouseUntil(p.x, p.y, [&] { return RedNear(overlay, p.x, p.y); }, "the stroke");
+            MoveMouseUntil(overlay, p.x, p.y, [&] { return RedNear(overlay, p.x, p.y); }, "the stroke");
         }
         KeyUp(VK_SHIFT);
         const RECT row{300, 320, 400, 321};

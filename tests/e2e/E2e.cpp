@@ -426,7 +426,46 @@ bool HoldsMouse(HWND window) {
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndCapture == window;
 }
 
-void MoveMouseUntil(int x, int y, const std::function<bool()>& seen, const std::string& what) {
+std::string OverlayState(HWND overlay) {
+    RECT rc{};
+    GetWindowRect(overlay, &rc);
+    const int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    const auto pixels = WindowPixels(overlay, RECT{0, 0, width, height});
+    RECT red{width, height, -1, -1};
+    std::string guideRows;
+    for (int y = 0; y < height; ++y) {
+        int white = 0;
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = pixels[static_cast<size_t>(y) * width + x];
+            if (c == RGB(255, 255, 255)) ++white;
+            if (c != RGB(255, 0, 0)) continue;
+            red = {std::min<LONG>(red.left, x), std::min<LONG>(red.top, y), std::max<LONG>(red.right, x),
+                   std::max<LONG>(red.bottom, y)};
+        }
+        if (white > width / 4) {
+            char row[16];
+            std::snprintf(row, sizeof row, " %ld", rc.top + y);
+            guideRows += row;
+        }
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    char text[256];
+    std::snprintf(text, sizeof text, "cursor (%ld, %ld), mouse %s, button %s, %s, ", cursor.x, cursor.y,
+                  HoldsMouse(overlay) ? "held" : "not held", KeyIsDown(VK_LBUTTON) ? "down" : "up",
+                  GetForegroundWindow() == overlay ? "keyboard" : "no keyboard");
+    std::string state = text;
+    if (red.right < 0) {
+        state += "no red";
+    } else {
+        std::snprintf(text, sizeof text, "red from (%ld, %ld) to (%ld, %ld)", rc.left + red.left, rc.top + red.top,
+                      rc.left + red.right, rc.top + red.bottom);
+        state += text;
+    }
+    return state + ", guide line rows" + (guideRows.empty() ? std::string(" none") : guideRows);
+}
+
+void MoveMouseUntil(HWND overlay, int x, int y, const std::function<bool()>& seen, const std::string& what) {
     MoveMouse(x, y);
     // A move is idempotent: on a busy machine one that went unseen is made
     // again (a pixel aside and back) rather than waited for in vain.
@@ -435,8 +474,9 @@ void MoveMouseUntil(int x, int y, const std::function<bool()>& seen, const std::
         MoveMouse(x + 1, y);
         MoveMouse(x, y);
     }
-    Require(WaitFor(seen), what + " did not show after a move to (" + std::to_string(x) + ", " +
-                               std::to_string(y) + ")");
+    if (WaitFor(seen)) return;
+    Require(false, what + " did not show after a move to (" + std::to_string(x) + ", " + std::to_string(y) + ")" +
+                       "; " + OverlayState(overlay));
 }
 
 void Drag(HWND overlay, int x0, int y0, int x1, int y1, int steps) {
@@ -446,7 +486,7 @@ void Drag(HWND overlay, int x0, int y0, int x1, int y1, int steps) {
     POINT before{};
     GetCursorPos(&before);
     if (GuideLineAlong(overlay, before.y) && before.y != y0) {
-        MoveMouseUntil(x0, y0, [&] { return GuideLineAlong(overlay, y0); }, "the guide line");
+        MoveMouseUntil(overlay, x0, y0, [&] { return GuideLineAlong(overlay, y0); }, "the guide line");
     } else {
         MoveMouse(x0, y0);
     }
@@ -456,7 +496,7 @@ void Drag(HWND overlay, int x0, int y0, int x1, int y1, int steps) {
     for (int i = 1; i <= steps; ++i) {
         const int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
         // The frame runs from the press point to the cursor, both corners red.
-        MoveMouseUntil(x, y, [&] { return RedNear(overlay, x, y) && RedNear(overlay, x0, y0); }, "the frame");
+        MoveMouseUntil(overlay, x, y, [&] { return RedNear(overlay, x, y) && RedNear(overlay, x0, y0); }, "the frame");
     }
     MouseButton(MOUSEEVENTF_LEFTUP);
     // The release handler lets the mouse go last, after registering Enter.
@@ -488,7 +528,7 @@ void PenTo(HWND overlay, int x, int y) {
         KeyDown(VK_CONTROL);
         shown = WaitFor([&] { return EraserAt(overlay, x, y); }, 3s);
     }
-    Require(shown, "the eraser did not show at the stroke's start");
+    Require(shown, "the eraser did not show at the stroke's start; " + OverlayState(overlay));
     KeyUp(VK_CONTROL);
     Require(WaitFor([&] { return !EraserAt(overlay, x, y); }), "the eraser did not go");
 }

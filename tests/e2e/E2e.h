@@ -121,8 +121,13 @@ bool RedNear(HWND overlay, int x, int y);       // a stroke or the frame passes 
 bool EraserAt(HWND overlay, int x, int y);      // the eraser's frame stands around the cursor there
 bool GuideLineAlong(HWND overlay, int y);       // the horizontal guide line runs along row y
 bool HoldsMouse(HWND window);                   // has the mouse captured: a press is under way
-// Moves the mouse and waits until seen() (throws when it never holds).
-void MoveMouseUntil(int x, int y, const std::function<bool()>& seen, const std::string& what);
+// What the overlay shows and holds, for a failure that waited on it in vain:
+// the cursor, the mouse capture, the button, the keyboard, the box around the
+// red pixels and the rows of the horizontal guide line.
+std::string OverlayState(HWND overlay);
+// Moves the mouse over the overlay and waits until seen() (throws when it
+// never holds, with the overlay's state).
+void MoveMouseUntil(HWND overlay, int x, int y, const std::function<bool()>& seen, const std::string& what);
 // Drags a selection on the shown overlay: the press waits until the overlay
 // holds the mouse, each step until the frame reaches the cursor, the release
 // until the overlay lets the mouse go.

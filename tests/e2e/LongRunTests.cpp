@@ -170,7 +170,7 @@ TEST(LongRun, ManyRoundsKeepGdiObjectsWindowsHandlesAndMemoryFlat) {
             PenTo(overlay, 280 + shift, 300);
             KeyDown(VK_SHIFT);
             for (int x = 280 + shift; x <= 400 + shift; x += 30) {
-                MoveMouseUntil(x, 300, [&] { return RedNear(overlay, x, 300); }, "the stroke");
+                MoveMouseUntil(overlay, x, 300, [&] { return RedNear(overlay, x, 300); }, "the stroke");
             }
             KeyUp(VK_SHIFT);
         }

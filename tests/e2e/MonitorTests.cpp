@@ -176,10 +176,10 @@ TEST_F(Monitors, TheOverlayFollowsTheCursorUntilASelectionIsStarted) {
     const RECT& here = monitors.back();
     const RECT& away = monitors.front();
     const int x0 = here.left + 100, y0 = here.top + 100, x1 = here.left + 300, y1 = here.top + 250;
-    MoveMouseUntil(x0, y0, [&] { return GuideLineAlong(overlay, y0); }, "the guide line");
+    MoveMouseUntil(overlay, x0, y0, [&] { return GuideLineAlong(overlay, y0); }, "the guide line");
     MouseButton(MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(WaitFor([&] { return HoldsMouse(overlay); }));
-    MoveMouseUntil(x1, y1, [&] { return RedNear(overlay, x1, y1); }, "the frame");
+    MoveMouseUntil(overlay, x1, y1, [&] { return RedNear(overlay, x1, y1); }, "the frame");
     EXPECT_TRUE(Same(CursorClip(), here)) << "the cursor is not confined to the monitor";
     const POINT target = Centre(away);
     const POINT held{std::clamp(target.x, here.left, here.right - 1), std::clamp(target.y, here.top, here.bottom - 1)};
@@ -200,10 +200,10 @@ TEST_F(Monitors, TheOverlayFollowsTheCursorUntilASelectionIsStarted) {
 
     // Esc in the middle of a drag frees the cursor too.
     OpenOn(overlay, {x0, y0}, here);
-    MoveMouseUntil(x0 + 1, y0 + 1, [&] { return GuideLineAlong(overlay, y0 + 1); }, "the guide line");
+    MoveMouseUntil(overlay, x0 + 1, y0 + 1, [&] { return GuideLineAlong(overlay, y0 + 1); }, "the guide line");
     MouseButton(MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(WaitFor([&] { return HoldsMouse(overlay); }));
-    MoveMouseUntil(x1, y1, [&] { return RedNear(overlay, x1, y1); }, "the frame");
+    MoveMouseUntil(overlay, x1, y1, [&] { return RedNear(overlay, x1, y1); }, "the frame");
     EXPECT_TRUE(Same(CursorClip(), here));
     Close(overlay);
     EXPECT_TRUE(WaitFor([&] { return Same(CursorClip(), VirtualDesktop()); })) << "Esc did not free the cursor";
@@ -253,7 +253,7 @@ TEST_F(Monitors, TheReadOutsKeepToTheEdgesOfEachMonitor) {
         };
         for (const Corner& c : corners) {
             const int x = m.left + c.cx, y = m.top + c.cy;
-            MoveMouseUntil(x, y, [&] { return GuideLineAlong(overlay, y); }, "the guide line");
+            MoveMouseUntil(overlay, x, y, [&] { return GuideLineAlong(overlay, y); }, "the guide line");
             const auto column = WindowPixels(overlay, RECT{c.cx, 0, c.cx + 1, height});
             EXPECT_GT(std::count(column.begin(), column.end(), RGB(255, 255, 255)), height / 2)
                 << "the vertical guide line is not at the cursor";

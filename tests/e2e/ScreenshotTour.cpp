@@ -289,7 +289,7 @@ TEST(Screenshots, DISABLED_OverlayAndTrayMenu) {
     const int y = kPage.top + 160, x0 = kPage.left + 30, x1 = kPage.left + 330;
     PenTo(overlay, x0, y);
     KeyDown(VK_SHIFT);
-    for (int x = x0; x <= x1; x += 6) MoveMouseUntil(x, y, [&] { return RedNear(overlay, x, y); }, "the stroke");
+    for (int x = x0; x <= x1; x += 6) MoveMouseUntil(overlay, x, y, [&] { return RedNear(overlay, x, y); }, "the stroke");
     KeyUp(VK_SHIFT);
     MoveMouse(area.right + 160, area.bottom + 90);
     Settle(overlay);

@@ -41,7 +41,7 @@ TEST_F(SelectionFixture, ADragFinishesTheSelectionAndTakesEnter) {
 TEST_F(SelectionFixture, AClickWithoutDragIsDropped) {
     LeftClick(400, 300);
     // The guide line follows a later move, so the click has been dealt with.
-    MoveMouseUntil(410, 310, [&] { return GuideLineAlong(overlay, 310); }, "the guide line");
+    MoveMouseUntil(overlay, 410, 310, [&] { return GuideLineAlong(overlay, 310); }, "the guide line");
     EXPECT_FALSE(EnterTaken());
     // A drag after the click still works, so the click left the overlay ready.
     Drag(overlay, 400, 300, 600, 500);
@@ -55,21 +55,21 @@ TEST_F(SelectionFixture, ShiftDrawsRedAndCtrlWipes) {
     // Before a selection Shift does nothing; now it draws.
     PenTo(overlay, 350, 450);
     KeyDown(VK_SHIFT);
-    for (int x = 350; x <= 650; x += 6) MoveMouseUntil(x, 450, red(x, 450), "the stroke");
+    for (int x = 350; x <= 650; x += 6) MoveMouseUntil(overlay, x, 450, red(x, 450), "the stroke");
     KeyUp(VK_SHIFT);
     const RECT stroke{360, 449, 640, 452};
     ASSERT_TRUE(WaitFor([&] { return RedIn(stroke) > 200; })) << "no stroke";
     // A new line after releasing Shift starts without joining the old one.
     PenTo(overlay, 350, 550);
     KeyDown(VK_SHIFT);
-    for (int x = 350; x <= 400; x += 5) MoveMouseUntil(x, 550, red(x, 550), "the stroke");
+    for (int x = 350; x <= 400; x += 5) MoveMouseUntil(overlay, x, 550, red(x, 550), "the stroke");
     KeyUp(VK_SHIFT);
     ASSERT_TRUE(WaitFor([&] { return RedIn(RECT{360, 549, 395, 552}) > 30; }));
     EXPECT_EQ(RedIn(RECT{500, 460, 501, 540}), 0) << "a connecting segment was drawn";
 
     KeyDown(VK_CONTROL);
     for (int x = 350; x <= 650; x += 4) {
-        MoveMouseUntil(x, 450, [&] { return EraserAt(overlay, x, 450); }, "the eraser");
+        MoveMouseUntil(overlay, x, 450, [&] { return EraserAt(overlay, x, 450); }, "the eraser");
     }
     KeyUp(VK_CONTROL);
     MoveMouse(680, 580);
