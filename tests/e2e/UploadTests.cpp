@@ -126,6 +126,9 @@ TEST_F(UploadFixture, TwoUploadsSideBySideLeaveTheLaterAddress) {
     Start("[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\n");
     Capture();
     ASSERT_TRUE(service.WaitForRequests(1, 20s));
+    // The second capture opens once the first success box is up: a box that
+    // came up later would take the keyboard from the open capture.
+    ASSERT_TRUE(WaitFor([&] { return MessageBoxes(K().Pid()).size() == 1; }, 20s)) << "the first upload showed no box";
     service.Answer(answers::Address("http://127.0.0.1/shots/second.jpg"));
     Capture(20);  // while the first success box is still up
     ASSERT_TRUE(service.WaitForRequests(2, 20s));
