@@ -493,10 +493,17 @@ int TForm_SettingsProgram::GetHotKey2() const { return Current().HotKey2; }
 bool TForm_SettingsProgram::GetSaveInFile() const { return Current().SaveInFile; }
 std::wstring TForm_SettingsProgram::GetSavePath() const { return W(Current().SavePath); }
 int TForm_SettingsProgram::GetFormatSaveInFile() const { return Current().FormatSaveInFile; }
-bool TForm_SettingsProgram::GetShowLine() const { return Current().ShowLine; }
-bool TForm_SettingsProgram::GetShowSize() const { return Current().ShowSize; }
-bool TForm_SettingsProgram::GetFormHint() const { return Current().ShowHint; }
-bool TForm_SettingsProgram::GetUploadOnServer() const { return Current().UploadOnServer; }
+// The switches read their own box only: the overlay asks for one at every
+// mouse move, and reading every control each time costs a message apiece.
+bool TForm_SettingsProgram::Switch(HWND box, bool SettingsValues::*stored) const {
+    return Handle() ? Checked(box) : values_.*stored;
+}
+bool TForm_SettingsProgram::GetShowLine() const { return Switch(CheckBox_ShowLine, &SettingsValues::ShowLine); }
+bool TForm_SettingsProgram::GetShowSize() const { return Switch(CheckBox_ShowSize, &SettingsValues::ShowSize); }
+bool TForm_SettingsProgram::GetFormHint() const { return Switch(CheckBox_ShowHint, &SettingsValues::ShowHint); }
+bool TForm_SettingsProgram::GetUploadOnServer() const {
+    return Switch(CheckBox_UploadOnServer, &SettingsValues::UploadOnServer);
+}
 
 std::wstring TForm_SettingsProgram::GetUploadHost() const {
     return W(TrimControl(ReadSettingsFile().ReadString(u"Upload", u"Host", u"")));

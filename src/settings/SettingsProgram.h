@@ -69,6 +69,7 @@ protected:
 private:
     // The settings as they stand: the controls once the window is made.
     kadrix::SettingsValues Current() const;
+    bool Switch(HWND box, bool kadrix::SettingsValues::*stored) const;
     void FillLanguagePicker();
     // The first language whose file has exactly this name, letter case
     // included, in list order; -1 if none has.
