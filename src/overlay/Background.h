@@ -138,6 +138,9 @@ private:
     void UseFramePeriodOf(const kadrix::MonitorBounds& monitor);
     void LiftConfinement();
     void OnPaint();
+    // Paints the strips (overlay coordinates) onto dc, the window's; clipDc:
+    // dc is not clipped to them yet (BeginPaint's DC is).
+    void PaintStrips(HDC dc, HRGN strips, bool clipDc = true);
     bool PutLastAddressOnClipboard() noexcept;
     kadrix::Point Cursor() const;
 

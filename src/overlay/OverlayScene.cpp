@@ -22,35 +22,6 @@ int32_t Scale(int32_t value, int dpi) {
     return static_cast<int32_t>((product >= 0 ? product + half : product - half) / kBaseDpi);
 }
 
-// Up to four rectangles covering a minus b.
-template <typename Add>
-void Subtract(Rect a, Rect b, Add add) {
-    if (a.Empty()) return;
-    const Rect i = Intersect(a, b);
-    if (i.Empty()) {
-        add(a);
-        return;
-    }
-    if (i.Top > a.Top) add({a.Left, a.Top, a.Width, i.Top - a.Top});
-    if (i.Bottom() < a.Bottom()) add({a.Left, i.Bottom(), a.Width, a.Bottom() - i.Bottom()});
-    if (i.Left > a.Left) add({a.Left, i.Top, i.Left - a.Left, i.Height});
-    if (i.Right() < a.Right()) add({i.Right(), i.Top, a.Right() - i.Right(), i.Height});
-}
-
-// The four strips of a rectangle's outline drawn with a pen of the given width.
-template <typename Add>
-void Outline(Rect r, int32_t pen, Add add) {
-    if (r.Empty()) return;
-    if (r.Width <= 2 * pen || r.Height <= 2 * pen) {
-        add(r);
-        return;
-    }
-    add({r.Left, r.Top, r.Width, pen});
-    add({r.Left, r.Bottom() - pen, r.Width, pen});
-    add({r.Left, r.Top + pen, pen, r.Height - 2 * pen});
-    add({r.Right() - pen, r.Top + pen, pen, r.Height - 2 * pen});
-}
-
 void AddTo(std::vector<Rect>& list, Rect r, size_t capacity) {
     if (r.Empty()) return;
     if (list.size() < capacity) {

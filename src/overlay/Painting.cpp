@@ -16,12 +16,12 @@ using namespace kadrix::win;
 
 namespace {
 
-// A rectangle shape: a 1-pixel frame in one colour around a fill in another.
-// pen: the frame's line width, which for the selection frame must equal the
-// drawing area's inset, or a clear ring inside the frame escapes the capture.
+// A rectangle shape: a frame in one colour around a fill in another, each
+// pixel filled once. pen: the frame's line width, which for the selection
+// frame must equal the drawing area's inset, or a clear ring inside the frame
+// escapes the capture.
 void FramedRect(HDC dc, const Rect& r, COLORREF frame, COLORREF fill, int32_t pen = 1) {
-    if (r.Empty()) return;
-    FillSolid(dc, ToRECT(r), frame);
+    Outline(r, pen, [&](const Rect& strip) { FillSolid(dc, ToRECT(strip), frame); });
     if (r.Width > 2 * pen && r.Height > 2 * pen) {
         FillSolid(dc, RECT{r.Left + pen, r.Top + pen, r.Right() - pen, r.Bottom() - pen}, fill);
     }
@@ -97,17 +97,19 @@ void TForm_Background::UseFramePeriodOf(const MonitorBounds& monitor) {
 void TForm_Background::InvalidateSceneChanges() {
     HWND hwnd = Handle();
     const auto& panel = scene_->Panel();
+    bool invalidated = false;
     if (scene_->PanelMovedOrToggled()) {
         SetWindowPos(Panel_Hint.Handle(), HWND_TOP, panel.Bounds.Left, panel.Bounds.Top, panel.Bounds.Width,
                      panel.Bounds.Height, SWP_NOACTIVATE | (panel.Visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+        invalidated = true;
     }
     if (scene_->FullRepaint()) {
         strokeArea_ = RECT{};  // a whole repaint wipes every stroke
         InvalidateRect(hwnd, nullptr, FALSE);
         InvalidateRect(Panel_Hint.Handle(), nullptr, FALSE);
+        invalidated = true;
     } else {
-        // One invalidation call for all of them: each call is a trip to the
-        // window manager, the region is built locally.
+        // One region for all of them, built locally.
         const auto changed = scene_->Changed();
         if (!changed.empty()) {
             Region region(CreateRectRgn(0, 0, 0, 0));
@@ -115,19 +117,31 @@ void TForm_Background::InvalidateSceneChanges() {
                 Region piece(CreateRectRgn(r.Left, r.Top, r.Right(), r.Bottom()));
                 CombineRgn(region.Get(), region.Get(), piece.Get(), RGN_OR);
             }
-            InvalidateRgn(hwnd, region.Get(), FALSE);
+            // Once the overlay shows, the strips go straight onto the window:
+            // invalidating them and painting them in WM_PAINT costs three
+            // trips to the window manager per frame (the invalidation, the
+            // update region, the paint's begin and end). Before that (the
+            // first frame, painted while fully transparent) and while hidden,
+            // they wait for WM_PAINT.
+            if (Visible() && opacity_ != 0) {
+                WindowDc dc(hwnd);
+                PaintStrips(dc.Get(), region.Get());
+            } else {
+                InvalidateRgn(hwnd, region.Get(), FALSE);
+                invalidated = true;
+            }
         }
         for (const Rect& r : scene_->PanelChanged()) {
             const RECT rc = ToRECT(r);
             InvalidateRect(Panel_Hint.Handle(), &rc, FALSE);
+            invalidated = true;
         }
     }
     scene_->ClearChanges();
-    // Painted now, at the frame, not whenever the queue next runs dry. The
-    // hint panel is a child: updating the overlay updates it too, and a call
-    // of its own costs a trip to the window manager even when it has nothing
-    // to paint (hidden, as during a drag).
-    if (Visible()) UpdateWindow(hwnd);
+    // What was invalidated is painted now, at the frame, not whenever the
+    // queue next runs dry. The hint panel is a child: updating the overlay
+    // updates it too.
+    if (invalidated && Visible()) UpdateWindow(hwnd);
 }
 
 // ---- drawing and eraser ---------------------------------------------------
@@ -168,7 +182,13 @@ void TForm_Background::DrawPendingStrokes() {
 // ---- painting -------------------------------------------------------------
 
 void TForm_Background::PaintTo(HDC dc, const RECT& clip) {
-    FillSolid(dc, clip, GetSysColor(COLOR_APPWORKSPACE));
+    // Each pixel is filled once where it can be: the tint only around the
+    // selection, whose frame fills its inside, and the guide lines, which
+    // pass under the selection, only outside it.
+    const ItemState& screen = scene_->Get(Item::Screen);
+    const Rect hole = screen.Visible ? screen.Bounds : Rect{};
+    const COLORREF tint = GetSysColor(COLOR_APPWORKSPACE);
+    Subtract(FromRECT(clip), hole, [&](const Rect& piece) { FillSolid(dc, ToRECT(piece), tint); });
     SetBkMode(dc, TRANSPARENT);
     SelectObjectScope font(dc, readoutFont_.Get());
     SetTextColor(dc, kWhite);
@@ -182,7 +202,7 @@ void TForm_Background::PaintTo(HDC dc, const RECT& clip) {
         switch (item) {
         case Item::LineX:
         case Item::LineY:
-            FillSolid(dc, visible, kWhite);
+            Subtract(FromRECT(visible), hole, [&](const Rect& piece) { FillSolid(dc, ToRECT(piece), kWhite); });
             break;
         case Item::Screen:
             FramedRect(dc, state.Bounds, kRed, kTransparentColor, scene_->Metrics().FramePen);
@@ -224,25 +244,33 @@ void TForm_Background::OnPaint() {
         PAINTSTRUCT* ps;
         ~EndPaintScope() { EndPaint(hwnd, ps); }
     } endPaint{Handle(), &ps};
-    const RECT box = ps.rcPaint;
-    if (IsRectEmpty(&box)) return;
+    if (IsRectEmpty(&ps.rcPaint)) return;
+    if (!strips) SetRectRgn(update.Get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+    PaintStrips(dc, update.Get(), false);
+}
+
+void TForm_Background::PaintStrips(HDC dc, HRGN strips, bool clipDc) {
+    RECT box;
+    if (GetRgnBox(strips, &box) == NULLREGION) return;
     ++painted_.Paints;
-    painted_.Pixels += strips ? RegionPixels(update.Get()) : RectPixels(box);
+    painted_.Pixels += RegionPixels(strips);
+    if (clipDc) SelectClipRgn(dc, strips);
     // While the overlay is fully transparent (the first frame of a capture,
     // painted before the fade-in starts) a half-painted frame cannot show:
-    // paint straight into the window, whose DC BeginPaint clipped to the
-    // strips. Otherwise through one back buffer the size of the overlay,
-    // clipped to the same strips, made at the first paint that needs it and
-    // reused by every paint until the capture closes.
+    // paint straight into the window. Otherwise through one back buffer the
+    // size of the overlay, clipped to the same strips, made at the first
+    // paint that needs it and reused by every paint until the capture closes.
     if (opacity_ == 0) {
         PaintTo(dc, box);
-        return;
+    } else {
+        RECT client;
+        GetClientRect(Handle(), &client);
+        HDC buffer = backBuffer_.Ensure(dc, client.right, client.bottom);
+        SelectClipRgn(buffer, strips);
+        PaintTo(buffer, box);
+        SelectClipRgn(buffer, nullptr);
+        BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, buffer, box.left, box.top,
+               SRCCOPY);
     }
-    RECT client;
-    GetClientRect(Handle(), &client);
-    HDC buffer = backBuffer_.Ensure(dc, client.right, client.bottom);
-    SelectClipRgn(buffer, strips ? update.Get() : nullptr);
-    PaintTo(buffer, box);
-    SelectClipRgn(buffer, nullptr);
-    BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, buffer, box.left, box.top, SRCCOPY);
+    if (clipDc) SelectClipRgn(dc, nullptr);
 }

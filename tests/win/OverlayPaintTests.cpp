@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "localisation/IniFile.h"
@@ -223,6 +224,48 @@ TEST_F(OverlayPaint, TheGuideLinesCrossTheHintPanelOnScreen) {
     shot = SurfaceOnceSeen(overlay, [&](const Snapshot& s) { return WhiteAcross(s, panel, second); });
     EXPECT_TRUE(WhiteAcross(shot, panel, second));
     EXPECT_FALSE(WhiteAcross(shot, panel, first)) << "the line stayed where the cursor was";
+    SendMessageW(overlay, WM_HOTKEY, kadrix::kHotKeyEsc, 0);
+}
+
+namespace {
+
+// Where two snapshots differ: how many pixels, and the first of them.
+std::string Differences(const Snapshot& a, const Snapshot& b) {
+    size_t count = 0, first = 0;
+    for (size_t i = a.pixels.size(); i-- > 0;) {
+        if ((a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF)) {
+            ++count;
+            first = i;
+        }
+    }
+    if (count == 0) return {};
+    return std::to_string(count) + " pixels, the first at (" + std::to_string(first % a.width) + ", " +
+           std::to_string(first / a.width) + ")";
+}
+
+}  // namespace
+
+// Once the overlay shows, each frame's changed strips go straight onto the
+// window: frame after frame, what stands there is what a whole repaint
+// paints, with nothing left behind where the frame, its inside or a guide
+// line moved away.
+TEST_F(OverlayPaint, FramesPaintedStripByStripMatchAWholeRepaint) {
+    ASSERT_TRUE(OpenAt(500, 400));
+    for (int i = 0; i < 30; ++i) SendMessageW(overlay, WM_TIMER, TForm_Background::kTimerFormAppearance, 0);
+    Mouse(overlay, WM_MOUSEMOVE, 520, 380, 0);
+    Mouse(overlay, WM_LBUTTONDOWN, 300, 200, MK_LBUTTON);
+    // Grows, shrinks, turns over its start point both ways and comes back,
+    // the guide lines crossing the frame and its inside.
+    const POINT path[] = {{700, 600}, {900, 650}, {650, 450}, {310, 205},
+                          {150, 100}, {420, 90},  {260, 520}, {800, 300}};
+    for (const POINT& p : path) {
+        Mouse(overlay, WM_MOUSEMOVE, p.x, p.y, MK_LBUTTON);
+        const Snapshot whole = Paint(overlay);
+        const Snapshot shown =
+            SurfaceOnceSeen(overlay, [&](const Snapshot& s) { return Differences(s, whole).empty(); });
+        EXPECT_EQ(Differences(shown, whole), "") << "after the move to (" << p.x << ", " << p.y << ")";
+    }
+    Mouse(overlay, WM_LBUTTONUP, 800, 300, 0);
     SendMessageW(overlay, WM_HOTKEY, kadrix::kHotKeyEsc, 0);
 }
 
