@@ -132,15 +132,16 @@ private:
     // The same at the next display frame: for mouse moves and timer ticks.
     void PaceSceneChanges();
     bool SceneChanged() const;
-    void InvalidateSceneChanges();
+    // Puts the scene's changes on the window: strips straight onto it once
+    // it shows, the rest through WM_PAINT.
+    void PresentSceneChanges();
     void DrawPendingStrokes();
     void DropPendingFrame();
     void UseFramePeriodOf(const kadrix::MonitorBounds& monitor);
     void LiftConfinement();
     void OnPaint();
-    // Paints the strips (overlay coordinates) onto dc, the window's; clipDc:
-    // dc is not clipped to them yet (BeginPaint's DC is).
-    void PaintStrips(HDC dc, HRGN strips, bool clipDc = true);
+    // Paints the strips (overlay coordinates) onto dc, the window's.
+    void PaintStrips(HDC dc, HRGN strips);
     bool PutLastAddressOnClipboard() noexcept;
     kadrix::Point Cursor() const;
 

@@ -60,7 +60,7 @@ void TForm_Background::ApplySceneChanges() {
     // Strokes before the changes: a change that came first was put out
     // before its stroke was queued (see the drawing timer).
     DrawPendingStrokes();
-    InvalidateSceneChanges();
+    PresentSceneChanges();
 }
 
 void TForm_Background::PaceSceneChanges() {
@@ -94,7 +94,7 @@ void TForm_Background::UseFramePeriodOf(const MonitorBounds& monitor) {
     pacer_.Reset();
 }
 
-void TForm_Background::InvalidateSceneChanges() {
+void TForm_Background::PresentSceneChanges() {
     HWND hwnd = Handle();
     const auto& panel = scene_->Panel();
     bool invalidated = false;
@@ -246,15 +246,15 @@ void TForm_Background::OnPaint() {
     } endPaint{Handle(), &ps};
     if (IsRectEmpty(&ps.rcPaint)) return;
     if (!strips) SetRectRgn(update.Get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-    PaintStrips(dc, update.Get(), false);
+    PaintStrips(dc, update.Get());
 }
 
-void TForm_Background::PaintStrips(HDC dc, HRGN strips, bool clipDc) {
+void TForm_Background::PaintStrips(HDC dc, HRGN strips) {
     RECT box;
     if (GetRgnBox(strips, &box) == NULLREGION) return;
     ++painted_.Paints;
     painted_.Pixels += RegionPixels(strips);
-    if (clipDc) SelectClipRgn(dc, strips);
+    SelectClipRgn(dc, strips);
     // While the overlay is fully transparent (the first frame of a capture,
     // painted before the fade-in starts) a half-painted frame cannot show:
     // paint straight into the window. Otherwise through one back buffer the
@@ -272,5 +272,5 @@ void TForm_Background::PaintStrips(HDC dc, HRGN strips, bool clipDc) {
         BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, buffer, box.left, box.top,
                SRCCOPY);
     }
-    if (clipDc) SelectClipRgn(dc, nullptr);
+    SelectClipRgn(dc, nullptr);
 }
