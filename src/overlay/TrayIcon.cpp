@@ -1,7 +1,6 @@
 #include "overlay/TrayIcon.h"
 
 #include <shellapi.h>
-#include <commctrl.h>
 
 #include "win32/WinText.h"
 
@@ -84,14 +83,11 @@ void TTrayIcon::SetShortcut(const std::wstring& shortcut) {
 void TTrayIcon::Add() {
     if (!icon_) {
         // The image of the icon file drawn for the tray's size at this DPI
-        // (16, 20, 24 or 32 pixels), not a scaled copy of another.
-        HICON icon = nullptr;
-        if (FAILED(LoadIconMetric(GetModuleHandleW(nullptr), L"MAINICON", LIM_SMALL, &icon)) || !icon) {
-            const int size = GetSystemMetrics(SM_CXSMICON);
-            icon = static_cast<HICON>(
-                LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-        }
-        icon_.Reset(icon);
+        // (16, 20, 24 or 32 pixels), not a scaled copy of another. LoadImage,
+        // not comctl32's LoadIconMetric: the icon shows before comctl32 loads.
+        const int size = GetSystemMetrics(SM_CXSMICON);
+        icon_.Reset(static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
     }
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;

@@ -1,7 +1,6 @@
 // Entry point: one copy per log-on, the three windows in their fixed order,
 // then the message loop until the main window closes.
 #include <windows.h>
-#include <commctrl.h>
 
 #include "localisation/InterfaceTexts.h"
 #include "localisation/LineBreakMarkup.h"
@@ -42,9 +41,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         WarnProgramAlreadyRunning();
         return 0;
     }
-
-    const kadrix::win::ComApartment com;
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
     return RunProgram(kadrix::win::ExeDirectory());
 }

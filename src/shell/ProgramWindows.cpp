@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "win32/ErrorHandler.h"
 #include "win32/Files.h"
 
@@ -15,6 +18,12 @@ ProgramWindows::ProgramWindows(const std::wstring& appFolder)
     // the first capture does not need, are made.
     settings.Load();
     background.ShowTrayIcon();
+    // COM for the shell's folder browser and open calls, and the common
+    // controls of the two dialogs: ole32 and comctl32 load here, at their
+    // first call, after the icon shows.
+    com_.emplace();
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
     settings.FinishLoad();
     about.Create(background.Handle());
     settings.Create(background.Handle());

@@ -6,14 +6,20 @@
 // puts the texts on the About box. They are destroyed in the reverse order.
 // The windows reach each other only through the narrow interfaces this
 // object hands them.
+#include <optional>
 #include <string>
 
 #include "about/About.h"
 #include "overlay/Background.h"
 #include "overlay/WindowCommands.h"
 #include "settings/SettingsProgram.h"
+#include "win32/Handles.h"
 
 class ProgramWindows : private WindowCommands {
+    // The thread's COM apartment, entered once the tray icon shows (ole32
+    // loads then); first member, so it ends after the windows.
+    std::optional<kadrix::win::ComApartment> com_;
+
 public:
     // appFolder holds Settings.ini and Languages, and ends with a backslash.
     explicit ProgramWindows(const std::wstring& appFolder);
