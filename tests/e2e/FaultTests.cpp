@@ -483,6 +483,8 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
             run(c);
         } catch (const std::exception& e) {
             ADD_FAILURE() << c.name << ": " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << c.name << ": a fault that is not a C++ exception (see the SEH exception line before)";
         }
     }
 }
