@@ -5,7 +5,7 @@
     release_check.py version Kadrix.exe       # prints e.g. 2.4.0.1049
 
 The check fails (exit 1, one line per fault) when the exe imports a DLL that
-is not on our list of Windows system DLLs, is not a 64-bit GUI program with
+is not on our list of Windows system DLLs (at start-up or at its first call), is not a 64-bit GUI program with
 ASLR and DEP, or lacks the version resource, the application manifest or the
 icon. Resources are read back out of the exe's own bytes, so what is checked
 is what the loader and Explorer will see, not what the resource script meant.
@@ -13,6 +13,7 @@ Standard library only; the import list comes from objdump.
 """
 
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -63,6 +64,7 @@ class PeImage:
         self.subsystem = self._u16(opt + 68)
         self.dll_characteristics = self._u16(opt + 70)
         directory_count = self._u32(opt + 108)
+        self.import_rva = self._u32(opt + 112 + 8) if directory_count > 1 and optional_size >= 128 else 0
         self.resource_rva = self._u32(opt + 112 + 16) if directory_count > 2 and optional_size >= 136 else 0
         self.sections = []
         table = opt + optional_size
@@ -86,6 +88,18 @@ class PeImage:
             if start <= rva and rva + size <= start + raw_size:
                 return raw_offset + rva - start
         raise PeError(f"RVA {rva:#x} (+{size}) lies in no section's file data")
+
+    def import_section_dll_names(self):
+        """Every DLL name the section of the import directory holds. With
+        MinGW's linker that is the DLLs bound at start-up and those bound at
+        their first call (delay imports, which it lists in no directory)."""
+        if not self.import_rva:
+            return set()
+        for start, raw_size, raw_offset in self.sections:
+            if start <= self.import_rva < start + raw_size:
+                section = self._bytes(raw_offset, raw_size)
+                return {m.decode("ascii") for m in re.findall(rb"(?<=\0)[A-Za-z0-9_.-]+\.[Dd][Ll][Ll](?=\0)", section)}
+        raise PeError(f"the import directory's RVA {self.import_rva:#x} lies in no section's file data")
 
     def resources(self):
         """{(type, name): [bytes of each language]}; type and name are an int
@@ -255,13 +269,18 @@ def imported_dlls(exe, objdump):
                   key=str.lower)
 
 
-def check_imports(exe, objdump):
+def check_imports(exe, objdump, pe):
     dlls = imported_dlls(exe, objdump)
     if not dlls:
         return "imports", ["objdump lists no imported DLL at all"]
-    faults = [f"imports {d}, which is not on the list of Windows system DLLs" for d in dlls
+    known = {d.lower() for d in dlls}
+    delayed = sorted((d for d in pe.import_section_dll_names() if d.lower() not in known), key=str.lower)
+    faults = [f"imports {d}, which is not on the list of Windows system DLLs" for d in dlls + delayed
               if d.lower() not in ALLOWED_DLLS]
-    return "imports only " + ", ".join(dlls), faults
+    what = "imports only " + ", ".join(dlls)
+    if delayed:
+        what += "; at their first call " + ", ".join(delayed)
+    return what, faults
 
 
 def record(what, found, passed, faults):
@@ -275,15 +294,17 @@ def check(exe, manifest, icon, objdump):
     """Runs every check; returns (lines passed, faults)."""
     passed, faults = [], []
     try:
-        what, found = check_imports(exe, objdump)
-    except subprocess.CalledProcessError as e:
-        what, found = "imports", [f"objdump cannot read the exe: {e.stderr.strip() or f'exit code {e.returncode}'}"]
-    record(what, found, passed, faults)
-    try:
         with open(exe, "rb") as f:
             pe = PeImage(f.read())
     except PeError as e:
         return passed, faults + [f"not a 64-bit Windows executable: {e}"]
+    try:
+        what, found = check_imports(exe, objdump, pe)
+    except subprocess.CalledProcessError as e:
+        what, found = "imports", [f"objdump cannot read the exe: {e.stderr.strip() or f'exit code {e.returncode}'}"]
+    except PeError as e:
+        what, found = "imports", [f"cannot read the import section: {e}"]
+    record(what, found, passed, faults)
     for step in (check_header, check_version, lambda pe: check_manifest(pe, manifest), lambda pe: check_icon(pe, icon)):
         try:
             what, found = step(pe)

@@ -102,8 +102,10 @@ class ReleaseCheckTests(unittest.TestCase):
         version = rc_version().encode("utf-16-le")
         older = (rc_version()[:-1] + chr(ord(rc_version()[-1]) ^ 1)).encode("utf-16-le")
         cases = [
-            ("a DLL that is not part of Windows", lambda d: replace_once(d, b"WS2_32.dll\0", b"ZZ2_32.dll\0"), None,
-             "imports ZZ2_32.dll, which is not on the list"),
+            ("a DLL that is not part of Windows", lambda d: replace_once(d, b"VERSION.dll\0", b"ZERSION.dll\0"), None,
+             "imports ZERSION.dll, which is not on the list"),
+            ("one bound at its first call", lambda d: replace_once(d, b"ws2_32.dll\0", b"zz2_32.dll\0"), None,
+             "imports zz2_32.dll, which is not on the list"),
             ("a console program", lambda d: set_subsystem(d, 3), None, "not a GUI program"),
             ("no version resource", lambda d: retype(d, 16, 17), None, "no version resource"),
             ("a version string that disagrees", lambda d: replace_once(d, version, older), None,
