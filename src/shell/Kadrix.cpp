@@ -7,7 +7,6 @@
 #include "shell/ProgramWindows.h"
 #include "win32/AppFiles.h"
 #include "win32/ErrorHandler.h"
-#include "win32/Handles.h"
 #include "win32/WinText.h"
 
 namespace {
