@@ -5,11 +5,12 @@
     release_check.py version Kadrix.exe       # prints e.g. 2.4.0.1049
 
 The check fails (exit 1, one line per fault) when the exe imports a DLL that
-is not on our list of Windows system DLLs (at start-up or at its first call), is not a 64-bit GUI program with
-ASLR and DEP, or lacks the version resource, the application manifest or the
-icon. Resources are read back out of the exe's own bytes, so what is checked
+is not on our list of Windows system DLLs (at start-up or at its first call),
+is not a 64-bit GUI program with ASLR and DEP, or lacks the version resource,
+the application manifest or the icon. Resources are read back out of the exe's own bytes, so what is checked
 is what the loader and Explorer will see, not what the resource script meant.
-Standard library only; the import list comes from objdump.
+Standard library only; the list of DLLs imported at start-up comes from
+objdump, those bound at their first call from the import section's names.
 """
 
 import os
@@ -83,11 +84,18 @@ class PeImage:
     def _u32(self, offset):
         return struct.unpack_from("<I", self._bytes(offset, 4))[0]
 
-    def _offset(self, rva, size):
-        for start, raw_size, raw_offset in self.sections:
+    def _section(self, rva, size):
+        """(rva, raw size, raw offset) of the section whose file data holds
+        size bytes at rva."""
+        for section in self.sections:
+            start, raw_size, _ = section
             if start <= rva and rva + size <= start + raw_size:
-                return raw_offset + rva - start
+                return section
         raise PeError(f"RVA {rva:#x} (+{size}) lies in no section's file data")
+
+    def _offset(self, rva, size):
+        start, _, raw_offset = self._section(rva, size)
+        return raw_offset + rva - start
 
     def import_section_dll_names(self):
         """Every DLL name the section of the import directory holds. With
@@ -95,11 +103,9 @@ class PeImage:
         their first call (delay imports, which it lists in no directory)."""
         if not self.import_rva:
             return set()
-        for start, raw_size, raw_offset in self.sections:
-            if start <= self.import_rva < start + raw_size:
-                section = self._bytes(raw_offset, raw_size)
-                return {m.decode("ascii") for m in re.findall(rb"(?<=\0)[A-Za-z0-9_.-]+\.[Dd][Ll][Ll](?=\0)", section)}
-        raise PeError(f"the import directory's RVA {self.import_rva:#x} lies in no section's file data")
+        _, raw_size, raw_offset = self._section(self.import_rva, 1)
+        section = self._bytes(raw_offset, raw_size)
+        return {m.decode("ascii") for m in re.findall(rb"(?<=\0)[A-Za-z0-9_.-]+\.[Dd][Ll][Ll](?=\0)", section)}
 
     def resources(self):
         """{(type, name): [bytes of each language]}; type and name are an int
