@@ -413,8 +413,8 @@ bool EraserAt(HWND overlay, int x, int y) {
 }
 
 bool GuideLineAlong(HWND overlay, int y) {
-    RECT rc;
-    GetWindowRect(overlay, &rc);
+    RECT rc{};
+    if (!GetWindowRect(overlay, &rc)) return false;
     const int width = rc.right - rc.left;
     return CountIn(overlay, RECT{rc.left, y, rc.right, y + 1}, [](COLORREF c) { return c == RGB(255, 255, 255); }) >
            width / 4;
@@ -506,7 +506,9 @@ void Drag(HWND overlay, int x0, int y0, int x1, int y1, int steps) {
 void OpenCaptureAt(HWND overlay, int x, int y) {
     MoveMouse(x, y);
     Require(PressCtrlPUntilShown(overlay), "Ctrl+P opened no capture");
-    Require(WaitFor([&] { return GuideLineAlong(overlay, y); }), "the guide lines did not show");
+    // Under Wine a late motion event can set the cursor back for a moment;
+    // the overlay then draws its lines there until the next move.
+    MoveMouseUntil(overlay, x, y, [&] { return GuideLineAlong(overlay, y); }, "the guide line");
     Require(WaitFor([&] { return GetForegroundWindow() == overlay; }), "the capture did not take the keyboard");
 }
 
@@ -597,21 +599,25 @@ std::vector<DWORD> BitmapPixels(HBITMAP bitmap, int& width, int& height) {
 }
 
 std::vector<COLORREF> WindowPixels(HWND hwnd, const RECT& area) {
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    std::vector<COLORREF> pixels(static_cast<size_t>(width) * height);
+    // A window that is gone (a menu that closed) reads as black.
+    const int width = std::max<int>(area.right - area.left, 0);
+    const int height = std::max<int>(area.bottom - area.top, 0);
+    std::vector<COLORREF> pixels(static_cast<size_t>(width) * height, RGB(0, 0, 0));
+    if (pixels.empty()) return pixels;
     HDC source = GetDC(hwnd);
     HDC memory = CreateCompatibleDC(source);
     const BITMAPINFO info = TopDown32(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    const auto* p = static_cast<const BYTE*>(bits);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const BYTE*>(bits);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
     DeleteDC(memory);
     ReleaseDC(hwnd, source);
     return pixels;
@@ -698,8 +704,8 @@ namespace {
 
 // The first run of rows of the menu that are mostly in the highlight colour.
 std::optional<RECT> HighlightedBand(HWND menu) {
-    RECT rc;
-    GetClientRect(menu, &rc);
+    RECT rc{};
+    if (!GetClientRect(menu, &rc)) return std::nullopt;
     const auto pixels = WindowPixels(menu, rc);
     const int width = rc.right;
     const COLORREF highlight[] = {GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_MENUHILIGHT)};
@@ -710,59 +716,77 @@ std::optional<RECT> HighlightedBand(HWND menu) {
             const COLORREF c = pixels[static_cast<size_t>(y) * width + x];
             if (c == highlight[0] || c == highlight[1]) ++lit;
         }
+        // The item's text cuts into its rows: once a row is mostly lit, the
+        // band goes on while a quarter of each row is.
         if (lit * 2 > width && top < 0) top = y;
-        if (lit * 2 <= width && top >= 0) return RECT{0, top, width, y};
+        if (lit * 4 <= width && top >= 0) return RECT{0, top, width, y};
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::vector<RECT> MenuItemRects(HWND menu, int items) {
+std::vector<RECT> MenuItemRects(HWND menu, const char* layout, int count) {
     // The mouse walks down the menu: each item lights up under it, and the
     // lit band is that item's rectangle. Keys proved unreliable: a key sent
     // before the menu's loop took the keyboard was lost.
-    RECT client;
+    RECT client{};
     GetClientRect(menu, &client);
     POINT origin{0, 0};
     ClientToScreen(menu, &origin);
     std::vector<RECT> rects;
     std::optional<RECT> band;
-    bool tracking = false;  // once an item has lit, the menu follows the mouse at once
-    int y = 3;
-    while (y < client.bottom && static_cast<int>(rects.size()) < items) {
-        const POINT at{origin.x + client.right / 2, origin.y + y};
-        auto lit = [&] {
-            band = HighlightedBand(menu);
-            return band && band->top <= y && y < band->bottom;
-        };
-        MoveMouse(at.x, at.y);
-        bool seen = WaitFor(lit, tracking ? 250ms : 2000ms);
-        if (!seen && !tracking) {
-            MoveMouse(at.x + 1, at.y);
-            MoveMouse(at.x, at.y);
-            seen = WaitFor(lit, 3000ms);
+    const auto litAt = [&](int y, std::chrono::milliseconds timeout) {
+        MoveMouse(origin.x + client.right / 2, origin.y + y);
+        return WaitFor([&] { return (band = HighlightedBand(menu)) && band->top <= y && y < band->bottom; }, timeout);
+    };
+    // However slow the machine, an item that must be under the mouse is
+    // waited for in full, and the mouse nudged once if it stays dark.
+    const auto mustLight = [&](int y) {
+        if (litAt(y, 2s)) return true;
+        MoveMouse(origin.x + client.right / 2 + 1, origin.y + y);
+        return litAt(y, 3s);
+    };
+    int y = 0;           // the top of the next row
+    bool after = false;  // a separator lies between y and the next item
+    for (const char* row = layout; *row && static_cast<int>(rects.size()) < count; ++row) {
+        if (*row == '-') {
+            after = true;
+            continue;
         }
-        if (seen) {
-            tracking = true;
-            rects.push_back(*band);
-            y = band->bottom;  // the next row: the next item or a separator
+        bool seen = false;
+        if (rects.empty()) {
+            // Above the first item only the menu's border, a few pixels high.
+            for (int top = 3; !seen && top < 8 && top < client.bottom; top += 2) seen = mustLight(top);
         } else {
-            y += tracking ? 3 : 2;  // a separator or a border
+            // Right below the last item, the next one; past a separator,
+            // which is lower than an item, a dark row is passed on quickly,
+            // and once a whole item's height is behind, the next item lies
+            // under the mouse.
+            const int itemHeight = rects.back().bottom - rects.back().top;
+            if (!after) seen = mustLight(y + 1);
+            for (int at = y + 1; !seen && at < y + itemHeight && at < client.bottom; at += 2) {
+                seen = litAt(at, 250ms);
+            }
+            if (!seen && y + itemHeight < client.bottom) seen = mustLight(y + itemHeight);
         }
+        Require(seen, "menu item " + std::to_string(rects.size()) + " did not light up; " +
+                          (band ? "lit from " + std::to_string(band->top) + " to " + std::to_string(band->bottom)
+                                : std::string("none lit")));
+        rects.push_back(*band);
+        y = band->bottom;
+        after = false;
     }
-    Require(static_cast<int>(rects.size()) == items,
-            "the menu lit " + std::to_string(rects.size()) + " items, not " + std::to_string(items));
+    Require(static_cast<int>(rects.size()) == count, "the menu has fewer items than its layout");
     for (RECT& r : rects) OffsetRect(&r, origin.x, origin.y);
     return rects;
 }
 
 void ClickMenuRow(HWND menu, const char* layout, int row) {
     const std::string rows(layout);
-    const int items = static_cast<int>(std::count(rows.begin(), rows.end(), 'i'));
     const int item = static_cast<int>(std::count(rows.begin(), rows.begin() + row, 'i'));
     Require(row < static_cast<int>(rows.size()) && rows[row] == 'i', "row " + std::to_string(row) + " is no item");
-    const RECT r = MenuItemRects(menu, items)[item];
+    const RECT r = MenuItemRects(menu, layout, item + 1)[item];
     LeftClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 

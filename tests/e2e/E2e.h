@@ -185,10 +185,10 @@ HWND OpenTrayMenu();
 // How many menus are shown (a submenu counts too), and the newest of them.
 int OpenMenus();
 HWND NewestMenu();
-// The rectangles of the items of a shown menu, top to bottom, as the menu
-// itself shows them: each Down key highlights the next item, separators
-// skipped. Checks that the menu has exactly `items` items.
-std::vector<RECT> MenuItemRects(HWND menu, int items);
+// The rectangles of the first `count` items of a shown menu, top to bottom,
+// as the menu itself lights them under the mouse. layout lists the menu's
+// rows, 'i' for an item and '-' for a separator.
+std::vector<RECT> MenuItemRects(HWND menu, const char* layout, int count);
 // Clicks an item of a shown menu. layout lists its rows top to bottom,
 // 'i' for an item and '-' for a separator; the item is picked by its row.
 void ClickMenuRow(HWND menu, const char* layout, int row);
