@@ -90,13 +90,11 @@ void TForm_Background::Create() {
 void TForm_Background::FormCreate() {
     HWND hwnd = Handle();
     // Exactly the tool-window style: no taskbar button, not among the
-    // switchable windows. The layered style follows.
+    // switchable windows. The layered style follows in PrepareCapture.
     SetWindowLongPtrW(hwnd, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
-    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, WS_EX_TOOLWINDOW | WS_EX_LAYERED);
-    SetLayeredWindowAttributes(hwnd, kTransparentColor, opacity_, LWA_ALPHA | LWA_COLORKEY);
 
-    // The scene, its fonts and the hint panel wait until the tray icon shows
-    // (PrepareCapture): a capture is not needed before.
+    // The layered style, the scene, its fonts and the hint panel wait until
+    // the tray icon shows (PrepareCapture): a capture is not needed before.
     TrayIcon.Create(hwnd);
 }
 
@@ -106,6 +104,13 @@ void TForm_Background::ShowTrayIcon() {
 }
 
 void TForm_Background::PrepareCapture() {
+    // Made layered once, before it first shows: under Wine the change of
+    // style is a trip to the display driver.
+    HWND hwnd = Handle();
+    if (!(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED)) {
+        SetWindowLongPtrW(hwnd, GWL_EXSTYLE, WS_EX_TOOLWINDOW | WS_EX_LAYERED);
+        SetLayeredWindowAttributes(hwnd, kTransparentColor, opacity_, LWA_ALPHA | LWA_COLORKEY);
+    }
     if (scene_) return;
     const auto monitors = monitors_();
     const auto index = MonitorIndexForCursor(monitors, Cursor());

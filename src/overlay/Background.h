@@ -33,7 +33,8 @@ public:
     // so the icon shows once the hot key and the texts are in place. What
     // only a capture needs is made right after, from the message loop.
     void ShowTrayIcon();
-    // Makes the scene, its fonts and the hint panel, if not made yet.
+    // Makes the window layered and the scene, its fonts and the hint panel,
+    // if not done yet.
     void PrepareCapture();
     void SetMonitorSource(MonitorSource source) { monitors_ = std::move(source); }
 
