@@ -777,7 +777,8 @@ std::vector<RECT> MenuItemRects(HWND menu, const char* layout, int count) {
         y = band->bottom;
         after = false;
     }
-    Require(static_cast<int>(rects.size()) == count, "the menu has fewer items than its layout");
+    Require(static_cast<int>(rects.size()) == count,
+            "the layout lists " + std::to_string(rects.size()) + " items, not " + std::to_string(count));
     for (RECT& r : rects) OffsetRect(&r, origin.x, origin.y);
     return rects;
 }
