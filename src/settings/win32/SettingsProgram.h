@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "about/AboutTexts.h"
+#include "shell/AboutTexts.h"
 #include "image/Image32.h"
 
-#include "overlay/ScreenshotKeyAndTexts.h"
-#include "settings/CaptureSettings.h"
+#include "shell/ScreenshotKeyAndTexts.h"
+#include "shell/CaptureSettings.h"
 #include "settings/SettingsFile.h"
 #include "win32/DialogLayout.h"
 #include "win32/Handles.h"

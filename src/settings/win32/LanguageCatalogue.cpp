@@ -10,7 +10,7 @@
 #include "image/Png.h"
 #include "image/Scale32.h"
 #include "localisation/InterfaceTexts.h"
-#include "settings/SettingsProgram.h"
+#include "settings/win32/SettingsProgram.h"
 #include "win32/AppFiles.h"
 #include "win32/ErrorHandler.h"
 #include "win32/Files.h"

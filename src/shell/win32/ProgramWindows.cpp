@@ -1,4 +1,4 @@
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 
 #include <memory>
 

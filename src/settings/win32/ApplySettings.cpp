@@ -1,7 +1,7 @@
 // Makes the system follow the settings that act outside the program's own
 // windows: the autorun entry, the screenshot hot key and its menu shortcut.
 #include "core/Error.h"
-#include "settings/SettingsProgram.h"
+#include "settings/win32/SettingsProgram.h"
 #include "settings/Shortcut.h"
 #include "win32/ErrorHandler.h"
 #include "win32/Handles.h"

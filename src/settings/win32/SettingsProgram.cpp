@@ -1,4 +1,4 @@
-#include "settings/SettingsProgram.h"
+#include "settings/win32/SettingsProgram.h"
 
 #include <commctrl.h>
 

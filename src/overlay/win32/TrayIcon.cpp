@@ -1,4 +1,4 @@
-#include "overlay/TrayIcon.h"
+#include "overlay/win32/TrayIcon.h"
 
 #include <shellapi.h>
 

@@ -1,13 +1,13 @@
 // The overlay's pixels: painting its items, the strokes drawn on it, and
 // the pacing that puts both on the window at most once per display frame.
-#include "overlay/Background.h"
+#include "overlay/win32/Background.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "overlay/OverlayPaint.h"
+#include "overlay/win32/OverlayPaint.h"
 #include "win32/Clock.h"
 #include "win32/Paint.h"
 

@@ -2,7 +2,7 @@
 // The About box: name, version, build date and home page.
 #include <string>
 
-#include "about/AboutTexts.h"
+#include "shell/AboutTexts.h"
 #include "about/VersionInfo.h"
 #include "win32/DialogLayout.h"
 #include "win32/Handles.h"

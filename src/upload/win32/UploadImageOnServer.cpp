@@ -1,4 +1,4 @@
-#include "upload/UploadImageOnServer.h"
+#include "upload/win32/UploadImageOnServer.h"
 
 #include "core/Error.h"
 #include "upload/UploadExchange.h"

@@ -1,4 +1,4 @@
-#include "overlay/Background.h"
+#include "overlay/win32/Background.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -8,7 +8,7 @@
 
 #include "localisation/InterfaceTexts.h"
 #include "overlay/HotKeys.h"
-#include "overlay/OverlayPaint.h"
+#include "overlay/win32/OverlayPaint.h"
 #include "win32/ErrorHandler.h"
 #include "win32/WinText.h"
 

@@ -4,7 +4,7 @@
 
 #include "localisation/InterfaceTexts.h"
 #include "localisation/LineBreakMarkup.h"
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 #include "win32/AppFiles.h"
 #include "win32/ErrorHandler.h"
 #include "win32/WinText.h"

@@ -1,4 +1,4 @@
-#include "about/About.h"
+#include "about/win32/About.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "about/About.h"
-#include "overlay/Background.h"
-#include "overlay/WindowCommands.h"
-#include "settings/SettingsProgram.h"
+#include "about/win32/About.h"
+#include "overlay/win32/Background.h"
+#include "shell/WindowCommands.h"
+#include "settings/win32/SettingsProgram.h"
 #include "win32/Handles.h"
 
 class ProgramWindows : private WindowCommands {

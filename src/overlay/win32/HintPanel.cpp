@@ -1,12 +1,12 @@
-#include "overlay/HintPanel.h"
+#include "overlay/win32/HintPanel.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
 #include <limits>
 
-#include "overlay/Background.h"
-#include "overlay/OverlayPaint.h"
+#include "overlay/win32/Background.h"
+#include "overlay/win32/OverlayPaint.h"
 #include "win32/Paint.h"
 
 using namespace kadrix;
