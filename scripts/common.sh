@@ -28,6 +28,28 @@ build_native() {
     { cat "$build/native-build.log"; return 1; }
 }
 
+# Builds one library from Debian's source package with CMake and installs it:
+#   build_source_package <package> <work folder> <install prefix> [cmake args...]
+# The sources are unpacked in <work>/src, built in <work>/build, the logs go to
+# <work>/configure.log and <work>/build.log (shown when a step fails). The
+# newest version whose sources download is taken: the mirror can list a
+# security update before it serves its sources.
+build_source_package() {
+  local package="$1" work="$2" prefix="$3" v src
+  shift 3
+  rm -rf "$work" && mkdir -p "$work/src"
+  for v in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV); do
+    (cd "$work/src" && apt-get source -q --download-only "$package=$v" >/dev/null 2>&1) && break
+    rm -f "$work"/src/*.dsc "$work"/src/*.debian.tar.*
+  done
+  (cd "$work/src" && dpkg-source -x --no-check ./*.dsc >/dev/null) || { echo "no sources of $package" >&2; return 1; }
+  src=$(ls -d "$work"/src/*/ | head -1)
+  cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_INSTALL_LIBDIR=lib "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; return 1; }
+  cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; return 1; }
+  cmake --install "$work/build" >/dev/null
+}
+
 # Installs Kadrix.exe with Languages/ and Languages/Flags/ beside it. Only the
 # program's own files are replaced: the folder is also where Settings.ini and,
 # by default, the screenshots go. The exe is renamed into place, so a copy
