@@ -18,7 +18,7 @@
 #include "image/Scale32.h"
 #include "localisation/InterfaceTexts.h"
 #include "overlay/HotKeys.h"
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 #include "support/WindowTree.h"
 #include "win32/ErrorHandler.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 #include "support/WindowTree.h"
 #include "win32/ErrorHandler.h"

@@ -2,7 +2,7 @@
 
 #include "core/Utf.h"
 #include "localisation/IniFile.h"
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 
 namespace {
