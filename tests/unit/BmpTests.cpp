@@ -148,8 +148,12 @@ TEST(BmpEncode, ThreeByTwo) {
     EXPECT_EQ(bytes.substr(75, 3), std::string(3, '\0'));
 }
 
-TEST(BmpEncode, FiveByFive) { CheckEncoded(Numbered(5, 5)); }
-TEST(BmpEncode, Patterned) { CheckEncoded(test::PatternedImage(33, 17, 50)); }
+TEST(BmpEncode, HeaderRowsAndPaddingForEachRowLength) {
+    for (const Image24& image : {Numbered(5, 5), Numbered(4, 1), test::PatternedImage(33, 17, 50)}) {
+        SCOPED_TRACE(std::to_string(image.Width()) + "x" + std::to_string(image.Height()));
+        CheckEncoded(image);
+    }
+}
 
 TEST(BmpEncode, ViewWithNegativeStride) {
     const Image24 image = Numbered(3, 2);
@@ -201,88 +205,93 @@ std::string Bytes(std::initializer_list<int> values) {
     return s;
 }
 
-void ExpectPixel(const Image24& image, int x, int y, std::uint32_t rgb) {
-    const std::uint8_t* p = image.Row(y) + 3 * x;
-    EXPECT_EQ((p[2] << 16) | (p[1] << 8) | p[0], rgb) << x << "," << y;
+std::string Valid() { return EncodeBmp(test::PatternedImage(4, 3, 10)); }
+
+std::string With32(std::size_t at, std::uint32_t v, std::string s = Valid()) {
+    Put32(s, at, v);
+    return s;
+}
+std::string With16(std::size_t at, std::uint32_t v, std::string s = Valid()) {
+    Put16(s, at, v);
+    return s;
 }
 
-TEST(BmpDecode, OneBitPalette) {
-    // 10 x 2, bottom-up; palette 0 black, 1 orange.
-    const std::string bmp =
-        MakeBmp(10, 2, 1, {0x000000, 0xFF8000}, {Bytes({0b10000000, 0b01000000, 0, 0}), Bytes({0xFF, 0xC0, 0, 0})});
-    const Image24 image = DecodeBmp(bmp);
-    ASSERT_EQ(image.Width(), 10);
-    ASSERT_EQ(image.Height(), 2);
-    for (int x = 0; x < 10; ++x) ExpectPixel(image, x, 0, 0xFF8000);
-    ExpectPixel(image, 0, 1, 0xFF8000);
-    for (int x = 1; x < 9; ++x) ExpectPixel(image, x, 1, 0);
-    ExpectPixel(image, 9, 1, 0xFF8000);
+std::string Masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    std::string masks(12, '\0');
+    Put32(masks, 0, red);
+    Put32(masks, 4, green);
+    Put32(masks, 8, blue);
+    return masks;
 }
 
-TEST(BmpDecode, FourBitPalette) {
-    const std::string bmp = MakeBmp(3, 1, 4, {0x010203, 0x040506, 0x070809}, {Bytes({0x21, 0x00, 0, 0})});
-    const Image24 image = DecodeBmp(bmp);
-    ExpectPixel(image, 0, 0, 0x070809);
-    ExpectPixel(image, 1, 0, 0x040506);
-    ExpectPixel(image, 2, 0, 0x010203);
-}
-
-TEST(BmpDecode, EightBitPaletteTopDown) {
+std::vector<std::uint32_t> Greys() {
     std::vector<std::uint32_t> palette(256);
     for (int i = 0; i < 256; ++i) palette[i] = static_cast<std::uint32_t>(i * 0x010101);
-    const std::string bmp = MakeBmp(2, -2, 8, palette, {Bytes({5, 6, 0, 0}), Bytes({7, 255, 0, 0})});
-    const Image24 image = DecodeBmp(bmp);
-    ExpectPixel(image, 0, 0, 0x050505);
-    ExpectPixel(image, 1, 0, 0x060606);
-    ExpectPixel(image, 0, 1, 0x070707);
-    ExpectPixel(image, 1, 1, 0xFFFFFF);
+    return palette;
 }
 
-TEST(BmpDecode, EightBitFullPaletteWhenCountIsZero) {
-    std::string bmp = MakeBmp(1, 1, 8, std::vector<std::uint32_t>(256, 0x123456), {Bytes({200, 0, 0, 0})});
-    Put32(bmp, 46, 0);
-    ExpectPixel(DecodeBmp(bmp), 0, 0, 0x123456);
-}
+// A bitmap in one of the other forms a reader meets, and its pixels as
+// 0xRRGGBB rows, top row first.
+struct OtherBmp {
+    const char* name;
+    std::function<std::string()> make;
+    std::vector<std::vector<std::uint32_t>> rows;
+};
 
-TEST(BmpDecode, ThirtyTwoBit) {
-    const std::string bmp = MakeBmp(2, 1, 32, {}, {Bytes({1, 2, 3, 99, 4, 5, 6, 0})});
-    const Image24 image = DecodeBmp(bmp);
-    ExpectPixel(image, 0, 0, 0x030201);
-    ExpectPixel(image, 1, 0, 0x060504);
-}
+const OtherBmp kOther[] = {
+    // 10 x 2, bottom-up; palette 0 black, 1 orange.
+    {"1 bpp palette",
+     [] { return MakeBmp(10, 2, 1, {0x000000, 0xFF8000}, {Bytes({0b10000000, 0b01000000, 0, 0}), Bytes({0xFF, 0xC0, 0, 0})}); },
+     {std::vector<std::uint32_t>(10, 0xFF8000),
+      {0xFF8000, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF8000}}},
+    {"4 bpp palette", [] { return MakeBmp(3, 1, 4, {0x010203, 0x040506, 0x070809}, {Bytes({0x21, 0x00, 0, 0})}); },
+     {{0x070809, 0x040506, 0x010203}}},
+    {"8 bpp palette, top-down", [] { return MakeBmp(2, -2, 8, Greys(), {Bytes({5, 6, 0, 0}), Bytes({7, 255, 0, 0})}); },
+     {{0x050505, 0x060606}, {0x070707, 0xFFFFFF}}},
+    {"8 bpp, palette count 0 means all 256",
+     [] { return With32(46, 0, MakeBmp(1, 1, 8, std::vector<std::uint32_t>(256, 0x123456), {Bytes({200, 0, 0, 0})})); },
+     {{0x123456}}},
+    {"32 bpp, fourth byte ignored", [] { return MakeBmp(2, 1, 32, {}, {Bytes({1, 2, 3, 99, 4, 5, 6, 0})}); },
+     {{0x030201, 0x060504}}},
+    {"32 bpp bit fields after a 40-byte header",
+     [] { return MakeBmp(1, 1, 32, {}, {Bytes({1, 2, 3, 0})}, 3, 40, Masks(0x00FF0000, 0x0000FF00, 0x000000FF)); },
+     {{0x030201}}},
+    {"32 bpp bit fields inside a V5 header",
+     [] {
+         std::string v5 = MakeBmp(1, 1, 32, {}, {Bytes({1, 2, 3, 0})}, 3, 124);
+         v5.replace(54, 12, Masks(0x00FF0000, 0x0000FF00, 0x000000FF));
+         Put32(v5, 66, 0xFF000000);
+         return v5;
+     },
+     {{0x030201}}},
+    {"52-byte info header", [] { return MakeBmp(1, 1, 24, {}, {Bytes({1, 2, 3, 0})}, 0, 52); }, {{0x030201}}},
+    {"56-byte info header", [] { return MakeBmp(1, 1, 24, {}, {Bytes({1, 2, 3, 0})}, 0, 56); }, {{0x030201}}},
+    {"V4 info header", [] { return MakeBmp(1, 1, 24, {}, {Bytes({1, 2, 3, 0})}, 0, 108); }, {{0x030201}}},
+    {"V5 info header", [] { return MakeBmp(1, 1, 24, {}, {Bytes({1, 2, 3, 0})}, 0, 124); }, {{0x030201}}},
+    // 12-byte header, 3-byte palette entries, 2 x 1 at 1 bpp.
+    {"OS/2 core header",
+     [] {
+         return Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,  // offset 14 + 12 + 6
+                       12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 1, 0,             // 2 x 1, 1 plane, 1 bpp
+                       0x10, 0x20, 0x30, 0x40, 0x50, 0x60,              // palette B,G,R
+                       0b01000000, 0, 0, 0});
+     },
+     {{0x302010, 0x605040}}},
+};
 
-TEST(BmpDecode, ThirtyTwoBitBitfields) {
-    std::string masks(12, '\0');
-    Put32(masks, 0, 0x00FF0000);
-    Put32(masks, 4, 0x0000FF00);
-    Put32(masks, 8, 0x000000FF);
-    const std::string bmp = MakeBmp(1, 1, 32, {}, {Bytes({1, 2, 3, 0})}, 3, 40, masks);
-    ExpectPixel(DecodeBmp(bmp), 0, 0, 0x030201);
-
-    std::string v5 = MakeBmp(1, 1, 32, {}, {Bytes({1, 2, 3, 0})}, 3, 124);
-    Put32(v5, 54, 0x00FF0000);
-    Put32(v5, 58, 0x0000FF00);
-    Put32(v5, 62, 0x000000FF);
-    Put32(v5, 66, 0xFF000000);
-    ExpectPixel(DecodeBmp(v5), 0, 0, 0x030201);
-}
-
-TEST(BmpDecode, LargerInfoHeaders) {
-    for (std::uint32_t size : {52u, 56u, 108u, 124u}) {
-        const std::string bmp = MakeBmp(1, 1, 24, {}, {Bytes({1, 2, 3, 0})}, 0, size);
-        ExpectPixel(DecodeBmp(bmp), 0, 0, 0x030201);
+TEST(BmpDecode, OtherBitmapsComeOutPixelForPixel) {
+    for (const OtherBmp& c : kOther) {
+        SCOPED_TRACE(c.name);
+        const Image24 image = DecodeBmp(c.make());
+        ASSERT_EQ(image.Height(), static_cast<int>(c.rows.size()));
+        ASSERT_EQ(image.Width(), static_cast<int>(c.rows[0].size()));
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                const std::uint8_t* p = image.Row(y) + 3 * x;
+                EXPECT_EQ(static_cast<std::uint32_t>((p[2] << 16) | (p[1] << 8) | p[0]), c.rows[y][x]) << x << "," << y;
+            }
+        }
     }
-}
-
-TEST(BmpDecode, Os2CoreHeader) {
-    // 12-byte header, 3-byte palette entries, 1 bpp.
-    std::string s = Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,  // offset 14 + 12 + 6
-                           12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 1, 0,             // 2 x 1, 1 plane, 1 bpp
-                           0x10, 0x20, 0x30, 0x40, 0x50, 0x60,              // palette B,G,R
-                           0b01000000, 0, 0, 0});
-    const Image24 image = DecodeBmp(s);
-    ExpectPixel(image, 0, 0, 0x302010);
-    ExpectPixel(image, 1, 0, 0x605040);
 }
 
 TEST(BmpDecode, LastRowWithoutPaddingIsAccepted) {
@@ -297,17 +306,6 @@ struct BrokenBmp {
     const char* name;
     std::function<std::string()> make;
 };
-
-std::string Valid() { return EncodeBmp(test::PatternedImage(4, 3, 10)); }
-
-std::string With32(std::size_t at, std::uint32_t v, std::string s = Valid()) {
-    Put32(s, at, v);
-    return s;
-}
-std::string With16(std::size_t at, std::uint32_t v, std::string s = Valid()) {
-    Put16(s, at, v);
-    return s;
-}
 
 const BrokenBmp kBroken[] = {
     {"empty", [] { return std::string(); }},
@@ -350,13 +348,7 @@ const BrokenBmp kBroken[] = {
     {"palette count over 2^bpp", [] { return With32(46, 3, MakeBmp(1, 1, 1, {0, 0}, {Bytes({0, 0, 0, 0})})); }},
     {"palette count huge", [] { return With32(46, 0xFFFFFFFF, MakeBmp(1, 1, 8, {0, 0}, {Bytes({0, 0, 0, 0})})); }},
     {"palette truncated", [] { return MakeBmp(1, 1, 8, {0, 0}, {}).substr(0, 58); }},
-    {"bitfields odd masks", [] {
-         std::string masks(12, '\0');
-         Put32(masks, 0, 0xF800);
-         Put32(masks, 4, 0x07E0);
-         Put32(masks, 8, 0x001F);
-         return MakeBmp(1, 1, 32, {}, {Bytes({1, 2, 3, 0})}, 3, 40, masks);
-     }},
+    {"bitfields odd masks", [] { return MakeBmp(1, 1, 32, {}, {Bytes({1, 2, 3, 0})}, 3, 40, Masks(0xF800, 0x07E0, 0x001F)); }},
     {"bitfields masks missing", [] { return MakeBmp(1, 1, 32, {}, {}, 3, 40).substr(0, 56); }},
     {"core header with 32 bpp", [] {
          return Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 32, 0, 1, 2, 3, 4});

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,37 +122,37 @@ Difference Compare(const Image24& a, const Image24& b) {
     return d;
 }
 
-TEST(JpegRoundTrip, SmoothImageComesBackClose) {
-    const Image24 image = test::PatternedImage(200, 120, 0);
-    const Image24 back = DecodeJpeg(EncodeJpeg(image));
-    ASSERT_EQ(back.Width(), 200);
-    ASSERT_EQ(back.Height(), 120);
-    const Difference d = Compare(image, back);
-    RecordProperty("max_diff", d.max);
-    std::printf("smooth round trip: max abs diff %d, mean %.3f\n", d.max, d.mean);
-    EXPECT_LE(d.max, 6);
-    EXPECT_LE(d.mean, 1.0);
-}
-
-TEST(JpegRoundTrip, NoisyImageComesBackClose) {
-    // Per-pixel colour noise suffers from the 2x2 chroma subsampling, so only the
-    // mean is tight here.
-    const Image24 image = test::PatternedImage(131, 77, 20);
-    const Image24 back = DecodeJpeg(EncodeJpeg(image));
-    ASSERT_EQ(back.Width(), 131);
-    ASSERT_EQ(back.Height(), 77);
-    const Difference d = Compare(image, back);
-    std::printf("noisy round trip: max abs diff %d, mean %.3f\n", d.max, d.mean);
-    EXPECT_LE(d.max, 48);
-    EXPECT_LE(d.mean, 9.0);
-}
-
-TEST(JpegRoundTrip, GreyImageIsExactEnough) {
+Image24 GreyRamp() {
     Image24 image(16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 48; ++x) image.Row(y)[x] = static_cast<std::uint8_t>(x / 3 * 16 + y);
-    const Difference d = Compare(image, DecodeJpeg(EncodeJpeg(image)));
-    EXPECT_LE(d.max, 2);
+    return image;
+}
+
+// How far each kind of picture may come back from its JPEG. Per-pixel colour
+// noise suffers from the 2x2 chroma subsampling, so only its mean is tight.
+TEST(JpegRoundTrip, EachKindOfPictureComesBackWithinItsLimits) {
+    struct Case {
+        const char* name;
+        Image24 image;
+        int maxDiff;
+        double maxMean;
+    };
+    const Case cases[] = {
+        {"smooth", test::PatternedImage(200, 120, 0), 6, 1.0},
+        {"noisy", test::PatternedImage(131, 77, 20), 48, 9.0},
+        {"grey", GreyRamp(), 2, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image24 back = DecodeJpeg(EncodeJpeg(c.image));
+        ASSERT_EQ(back.Width(), c.image.Width());
+        ASSERT_EQ(back.Height(), c.image.Height());
+        const Difference d = Compare(c.image, back);
+        std::printf("%s round trip: max abs diff %d, mean %.3f\n", c.name, d.max, d.mean);
+        EXPECT_LE(d.max, c.maxDiff);
+        EXPECT_LE(d.mean, c.maxMean);
+    }
 }
 
 TEST(JpegRoundTrip, TinyAndOddSizes) {
@@ -288,57 +289,62 @@ std::string WithSofSize(int width, int height) {
     return jpeg;
 }
 
-TEST(JpegDecode, EmptyInput) { EXPECT_EQ(DecodeOutcome(""), JpegError(JWRN_JPEG_EOF)); }
-
-TEST(JpegDecode, RandomBytes) {
+std::string RandomBytes() {
     std::uint32_t state = 99;
     std::string bytes(1000, '\0');
     for (char& c : bytes) c = static_cast<char>(test::NextNoise(state));
-    EXPECT_EQ(DecodeOutcome(bytes), JpegError(JERR_NO_SOI));
+    return bytes;
 }
 
-TEST(JpegDecode, HeaderOnly) {
+std::string UpToScan() {
     const std::string jpeg = ValidJpeg();
-    EXPECT_EQ(DecodeOutcome(jpeg.substr(0, FindMarker(jpeg, 0xDA))), JpegError(JWRN_JPEG_EOF));
-    EXPECT_EQ(DecodeOutcome(jpeg.substr(0, 2)), JpegError(JWRN_JPEG_EOF));
+    return jpeg.substr(0, FindMarker(jpeg, 0xDA));
 }
 
-TEST(JpegDecode, HeaderWithoutScanButWithEnd) {
-    const std::string jpeg = ValidJpeg();
-    EXPECT_EQ(DecodeOutcome(jpeg.substr(0, FindMarker(jpeg, 0xDA)) + "\xFF\xD9"), JpegError(JERR_SOF_NO_SOS));
+// Found by fuzzing: 763 bytes, arithmetic-coded, claiming 65287 x 2298. The
+// arithmetic decoder pads the missing data with zeros without a warning, so
+// all 150 megapixels were decoded (seconds of work). Less than a bit per 8x8
+// block cannot be a whole picture.
+std::string ArithmeticCodedWithTooLittleData() {
+    std::string jpeg = WithSofSize(65287, 2298);
+    jpeg[FindMarker(jpeg, 0xC0) + 1] = static_cast<char>(0xC9);  // SOF9: sequential, arithmetic coding
+    return jpeg;
 }
 
-TEST(JpegDecode, SofWithZeroSize) {
-    EXPECT_EQ(DecodeOutcome(WithSofSize(0, 48)), JpegError(JERR_EMPTY_IMAGE));
-    EXPECT_EQ(DecodeOutcome(WithSofSize(64, 0)), JpegError(JERR_EMPTY_IMAGE));
+// Each kind of broken file and the one error it gives, before any pixel is
+// decoded where the header already tells.
+TEST(JpegDecode, BrokenFilesGiveTheirError) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;
+        int error;
+    };
+    const Case cases[] = {
+        {"empty", [] { return std::string(); }, JWRN_JPEG_EOF},
+        {"random bytes", RandomBytes, JERR_NO_SOI},
+        {"only the start marker", [] { return ValidJpeg().substr(0, 2); }, JWRN_JPEG_EOF},
+        {"header only", UpToScan, JWRN_JPEG_EOF},
+        {"header and end, no scan", [] { return UpToScan() + "\xFF\xD9"; }, JERR_SOF_NO_SOS},
+        {"width 0", [] { return WithSofSize(0, 48); }, JERR_EMPTY_IMAGE},
+        {"height 0", [] { return WithSofSize(64, 0); }, JERR_EMPTY_IMAGE},
+        {"65500 x 65500, over the cap", [] { return WithSofSize(65500, 65500); }, JERR_IMAGE_TOO_BIG},
+        {"30000 x 30000, over the cap", [] { return WithSofSize(30000, 30000); }, JERR_IMAGE_TOO_BIG},
+        // A cut-off file is not accepted even when the cut falls right at the end.
+        {"end marker missing", [] { const std::string j = ValidJpeg(); return j.substr(0, j.size() - 2); }, JWRN_JPEG_EOF},
+        {"too little data for the size claimed", ArithmeticCodedWithTooLittleData, JWRN_JPEG_EOF},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeOutcome(c.make()), JpegError(c.error)) << c.name;
 }
 
-TEST(JpegDecode, SizeOverCapIsRejectedBeforeDecoding) {
-    EXPECT_EQ(DecodeOutcome(WithSofSize(65500, 65500)), JpegError(JERR_IMAGE_TOO_BIG));
-    EXPECT_EQ(DecodeOutcome(WithSofSize(30000, 30000)), JpegError(JERR_IMAGE_TOO_BIG));
+TEST(JpegDecode, ABigFlatPictureStillDecodes) {
+    // As small as a JPEG of that size gets: the data-size check above must let it through.
+    const Image24 flat(4000, 3000);
+    EXPECT_EQ(DecodeOutcome(EncodeJpeg(flat.View())), "decoded 4000x3000");
 }
 
 TEST(JpegDecode, BigClaimTinyDataFailsFast) {
     // 16000 x 16000 is inside the cap, but the data ends after a few blocks.
     EXPECT_TRUE(IsJpegError(DecodeOutcome(WithSofSize(16000, 16000))));
-}
-
-TEST(JpegDecode, TooLittleDataForTheClaimedSizeIsRejectedBeforeDecoding) {
-    // Found by fuzzing: 763 bytes, arithmetic-coded, claiming 65287 x 2298.
-    // The arithmetic decoder pads the missing data with zeros without a
-    // warning, so all 150 megapixels were decoded (seconds of work). Less than
-    // a bit per 8x8 block cannot be a whole picture.
-    std::string jpeg = ValidJpeg();
-    const std::size_t sof = FindMarker(jpeg, 0xC0);
-    jpeg[sof + 1] = static_cast<char>(0xC9);  // SOF9: sequential, arithmetic coding
-    jpeg[sof + 5] = static_cast<char>(2298 >> 8);
-    jpeg[sof + 6] = static_cast<char>(2298 & 0xFF);
-    jpeg[sof + 7] = static_cast<char>(65287 >> 8);
-    jpeg[sof + 8] = static_cast<char>(65287 & 0xFF);
-    EXPECT_EQ(DecodeOutcome(jpeg), JpegError(JWRN_JPEG_EOF));
-    // A big flat picture, as small as a JPEG of that size gets, still decodes.
-    const Image24 flat(4000, 3000);
-    EXPECT_EQ(DecodeOutcome(EncodeJpeg(flat.View())), "decoded 4000x3000");
 }
 
 TEST(JpegDecode, TruncatedInTheMiddleIsAnError) {
@@ -349,13 +355,6 @@ TEST(JpegDecode, TruncatedInTheMiddleIsAnError) {
         EXPECT_TRUE(outcome == JpegError(JWRN_JPEG_EOF) || outcome == JpegError(JWRN_HIT_MARKER))
             << n << ": " << outcome;
     }
-}
-
-TEST(JpegDecode, MissingEoiIsAnError) {
-    // A file must end with its EOI marker: a cut-off file is not accepted even
-    // when the cut falls right at the end.
-    const std::string jpeg = ValidJpeg();
-    EXPECT_EQ(DecodeOutcome(jpeg.substr(0, jpeg.size() - 2)), JpegError(JWRN_JPEG_EOF));
 }
 
 TEST(JpegDecode, EveryPrefixFailsCleanly) {

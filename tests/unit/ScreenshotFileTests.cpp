@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/Error.h"
@@ -15,34 +16,38 @@ std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 
 constexpr LocalDateTime kExample{2017, 2, 9, 15, 30, 45};
 
-TEST(ScreenshotFile, StampHasLiteralSeparators) {
-    EXPECT_EQ(U8(DateTimeStamp(kExample)), U8(u"2017.02.09 15-30-45"));
+TEST(ScreenshotFile, StampIsZeroPaddedWithLiteralSeparators) {
+    const std::pair<LocalDateTime, std::u16string> cases[] = {
+        {kExample, u"2017.02.09 15-30-45"},
+        {{2001, 1, 2, 3, 4, 5}, u"2001.01.02 03-04-05"},
+        {{2099, 12, 31, 0, 0, 0}, u"2099.12.31 00-00-00"},
+        {{987, 10, 11, 23, 59, 59}, u"0987.10.11 23-59-59"},
+    };
+    for (const auto& [moment, stamp] : cases) EXPECT_EQ(U8(DateTimeStamp(moment)), U8(stamp));
 }
 
-TEST(ScreenshotFile, StampIsZeroPadded) {
-    EXPECT_EQ(U8(DateTimeStamp({2001, 1, 2, 3, 4, 5})), U8(u"2001.01.02 03-04-05"));
-    EXPECT_EQ(U8(DateTimeStamp({2099, 12, 31, 0, 0, 0})), U8(u"2099.12.31 00-00-00"));
-    EXPECT_EQ(U8(DateTimeStamp({987, 10, 11, 23, 59, 59})), U8(u"0987.10.11 23-59-59"));
-}
-
-TEST(ScreenshotFile, JpegNameJoinsPathAsIs) {
-    EXPECT_EQ(U8(ScreenshotFileName(u"C:\\Shots\\", kExample, 0)), U8(u"C:\\Shots\\2017.02.09 15-30-45.jpg"));
-}
-
-TEST(ScreenshotFile, PathWithoutSeparatorGetsOne) {
-    EXPECT_EQ(U8(ScreenshotFileName(u"C:\\Shots", kExample, 0)), U8(u"C:\\Shots\\2017.02.09 15-30-45.jpg"));
-    EXPECT_EQ(U8(ScreenshotFileName(u"Z:/tmp/shots/", kExample, 1)), U8(u"Z:/tmp/shots/2017.02.09 15-30-45.bmp"));
-}
-
-TEST(ScreenshotFile, EveryFormatButZeroIsBmp) {
-    EXPECT_EQ(U8(ScreenshotFileName(u"D:\\", kExample, 1)), U8(u"D:\\2017.02.09 15-30-45.bmp"));
-    EXPECT_EQ(U8(ScreenshotFileName(u"D:\\", kExample, -1)), U8(u"D:\\2017.02.09 15-30-45.bmp"));
-    EXPECT_EQ(U8(ScreenshotFileName(u"D:\\", kExample, 7)), U8(u"D:\\2017.02.09 15-30-45.bmp"));
-}
-
-TEST(ScreenshotFile, EmptyPathAndNonAsciiPath) {
-    EXPECT_EQ(U8(ScreenshotFileName(u"", kExample, 0)), U8(u"2017.02.09 15-30-45.jpg"));
-    EXPECT_EQ(U8(ScreenshotFileName(u"C:\\Снимки\\", kExample, 1)), U8(u"C:\\Снимки\\2017.02.09 15-30-45.bmp"));
+// The save path is joined as it stands, with a separator added only when it
+// lacks one; format 0 is JPEG and every other value BMP.
+TEST(ScreenshotFile, NameJoinsPathStampAndExtension) {
+    struct Case {
+        std::u16string savePath;
+        int format;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"C:\\Shots\\", 0, u"C:\\Shots\\2017.02.09 15-30-45.jpg"},
+        {u"C:\\Shots", 0, u"C:\\Shots\\2017.02.09 15-30-45.jpg"},
+        {u"Z:/tmp/shots/", 1, u"Z:/tmp/shots/2017.02.09 15-30-45.bmp"},
+        {u"D:\\", 1, u"D:\\2017.02.09 15-30-45.bmp"},
+        {u"D:\\", -1, u"D:\\2017.02.09 15-30-45.bmp"},
+        {u"D:\\", 7, u"D:\\2017.02.09 15-30-45.bmp"},
+        {u"", 0, u"2017.02.09 15-30-45.jpg"},
+        {u"C:\\Снимки\\", 1, u"C:\\Снимки\\2017.02.09 15-30-45.bmp"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(U8(ScreenshotFileName(c.savePath, kExample, c.format)), U8(c.expected))
+            << U8(c.savePath) << ", format " << c.format;
+    }
 }
 
 // The first name of each second stays as it always was; a taken name gets the
