@@ -16,9 +16,10 @@ ClipboardSession::ClipboardSession(HWND owner) {
     }
 }
 
-void ClipboardSession::SetBitmap(HBITMAP bitmap) {
-    if (!SetClipboardData(CF_BITMAP, bitmap)) {
-        DeleteObject(bitmap);
+void ClipboardSession::SetBitmap(Bitmap bitmap) {
+    if (SetClipboardData(CF_BITMAP, bitmap.Get())) {
+        bitmap.Release();  // the clipboard's now
+    } else {
         throw Error(FormatText(u"Cannot open clipboard: %s", {U(SystemErrorText(GetLastError()))}));
     }
 }
@@ -27,7 +28,12 @@ void ClipboardSession::SetText(const std::wstring& text) {
     const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!memory) throw Error(u"Not enough memory for the clipboard.");
-    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    void* data = GlobalLock(memory);
+    if (!data) {
+        GlobalFree(memory);
+        throw Error(u"Not enough memory for the clipboard.");
+    }
+    std::memcpy(data, text.c_str(), bytes);
     GlobalUnlock(memory);
     if (!SetClipboardData(CF_UNICODETEXT, memory)) {
         GlobalFree(memory);

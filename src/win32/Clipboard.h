@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "win32/Handles.h"
+
 namespace kadrix::win {
 
 class ClipboardSession {
@@ -16,8 +18,9 @@ public:
     ~ClipboardSession() { CloseClipboard(); }
 
     void Empty() { EmptyClipboard(); }
-    // The clipboard takes ownership of the bitmap.
-    void SetBitmap(HBITMAP bitmap);
+    // The clipboard takes the bitmap over once it holds it; on failure the
+    // bitmap is freed with the owner.
+    void SetBitmap(Bitmap bitmap);
     void SetText(const std::wstring& text);
 };
 

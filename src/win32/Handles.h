@@ -103,6 +103,23 @@ private:
     HDC dc_;
 };
 
+// BeginPaint for a scope; EndPaint runs however the scope ends, so a paint
+// that throws does not leave the window asking for WM_PAINT forever.
+class PaintScope {
+public:
+    explicit PaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    ~PaintScope() { EndPaint(hwnd_, &ps_); }
+    HDC Dc() const { return dc_; }
+    const RECT& Area() const { return ps_.rcPaint; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_{};
+    HDC dc_;
+};
+
 // Selects a GDI object into a DC for a scope and selects the old one back.
 class SelectObjectScope {
 public:

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -93,7 +94,7 @@ void TForm_Background::ScreenCaptureRect() {
     if (plan.Clipboard) {
         ClipboardSession clipboard(Handle());
         clipboard.Empty();
-        clipboard.SetBitmap(bitmap.Release());
+        clipboard.SetBitmap(std::move(bitmap));
     }
 }
 
@@ -129,8 +130,7 @@ void TForm_Background::StartUpload(const std::string& jpeg) {
     } catch (...) {
         job.setupError = CurrentExceptionText();
     }
-    auto* worker = new TThreadUploadImageOnServer(true, jpeg, std::move(job));
-    worker->Start();
+    TThreadUploadImageOnServer::Start(std::make_unique<TThreadUploadImageOnServer>(true, jpeg, std::move(job)));
 }
 
 // Asked by an upload worker; the main window owns the clipboard session, so
@@ -174,7 +174,7 @@ void TForm_Background::PopupMenu_CopyInClipboard_LastScreenshotClick() {
     Bitmap bitmap = CreateDeviceBitmap(picture.View());
     ClipboardSession clipboard(Handle());
     clipboard.Empty();
-    clipboard.SetBitmap(bitmap.Release());
+    clipboard.SetBitmap(std::move(bitmap));
 }
 
 void TForm_Background::PopupMenu_OpenFolderWithScreenshotsClick() {

@@ -139,10 +139,8 @@ LRESULT THintPanel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     switch (msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(Handle(), &ps);
-        PaintBuffered(dc, ps.rcPaint, [&](HDC buffer) { Paint(buffer, ps.rcPaint); });
-        EndPaint(Handle(), &ps);
+        PaintScope paint(Handle());
+        PaintBuffered(paint.Dc(), paint.Area(), [&](HDC buffer) { Paint(buffer, paint.Area()); });
         return 0;
     }
     case WM_PRINTCLIENT: {

@@ -237,16 +237,11 @@ void TForm_Background::OnPaint() {
     // could be the whole monitor: only the strips are painted.
     Region update(CreateRectRgn(0, 0, 0, 0));
     const bool strips = GetUpdateRgn(Handle(), update.Get(), FALSE) > NULLREGION;
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(Handle(), &ps);
-    struct EndPaintScope {
-        HWND hwnd;
-        PAINTSTRUCT* ps;
-        ~EndPaintScope() { EndPaint(hwnd, ps); }
-    } endPaint{Handle(), &ps};
-    if (IsRectEmpty(&ps.rcPaint)) return;
-    if (!strips) SetRectRgn(update.Get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-    PaintStrips(dc, update.Get());
+    PaintScope paint(Handle());
+    const RECT& area = paint.Area();
+    if (IsRectEmpty(&area)) return;
+    if (!strips) SetRectRgn(update.Get(), area.left, area.top, area.right, area.bottom);
+    PaintStrips(paint.Dc(), update.Get());
 }
 
 void TForm_Background::PaintStrips(HDC dc, HRGN strips) {

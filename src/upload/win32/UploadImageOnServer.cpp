@@ -23,7 +23,16 @@ TThreadUploadImageOnServer::TThreadUploadImageOnServer(bool CreateSuspend, std::
     SetThreadPriority(thread_.Get(), THREAD_PRIORITY_ABOVE_NORMAL);
 }
 
-void TThreadUploadImageOnServer::Start() { ResumeThread(thread_.Get()); }
+void TThreadUploadImageOnServer::Start(std::unique_ptr<TThreadUploadImageOnServer> worker) {
+    if (ResumeThread(worker->thread_.Get()) == static_cast<DWORD>(-1)) {
+        const DWORD code = GetLastError();
+        // Still suspended at its first instruction: it holds nothing yet.
+        TerminateThread(worker->thread_.Get(), 0);
+        WaitForSingleObject(worker->thread_.Get(), INFINITE);
+        throw Error(U(worker->job_.texts.ErrorUpload + L"\r\n" + SystemErrorText(code)));
+    }
+    static_cast<void>(worker.release());  // the thread frees it when it ends
+}
 
 DWORD WINAPI TThreadUploadImageOnServer::ThreadProc(void* param) noexcept {
     auto* self = static_cast<TThreadUploadImageOnServer*>(param);

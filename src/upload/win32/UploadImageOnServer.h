@@ -60,12 +60,14 @@ public:
     TThreadUploadImageOnServer(bool CreateSuspend, std::string_view ImageJpeg, UploadJob job);
     TThreadUploadImageOnServer(const TThreadUploadImageOnServer&) = delete;
     TThreadUploadImageOnServer& operator=(const TThreadUploadImageOnServer&) = delete;
+    ~TThreadUploadImageOnServer() = default;
 
-    // Lets the thread run; from here on the worker owns and frees itself.
-    void Start();
+    // Lets a suspended worker's thread run; from then on the worker owns and
+    // frees itself. A thread that cannot be resumed is ended before it ran,
+    // the worker freed and the failure thrown as an upload error.
+    static void Start(std::unique_ptr<TThreadUploadImageOnServer> worker);
 
 private:
-    ~TThreadUploadImageOnServer() = default;
     static DWORD WINAPI ThreadProc(void* self) noexcept;
     void Execute();
     void ShowFailure(const std::wstring& error) const;
