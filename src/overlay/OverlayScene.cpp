@@ -3,24 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/Dpi.h"
+
 namespace kadrix {
 
 namespace {
 
-constexpr int kBaseDpi = 96;
 constexpr uint8_t kFadeIncrement = 10;
 constexpr int32_t kGuideLine = 1;  // hairlines at every DPI
 // Room for the rectangles of a few moves or ticks between two paints; when the
 // caller paints less often they merge into one, so the list never reallocates.
 constexpr size_t kChangedCapacity = 256;
 constexpr size_t kPanelChangedCapacity = 32;
-
-// Rounds half away from zero, like Win32 MulDiv.
-int32_t Scale(int32_t value, int dpi) {
-    const int64_t product = static_cast<int64_t>(value) * dpi;
-    const int64_t half = kBaseDpi / 2;
-    return static_cast<int32_t>((product >= 0 ? product + half : product - half) / kBaseDpi);
-}
 
 void AddTo(std::vector<Rect>& list, Rect r, size_t capacity) {
     if (r.Empty()) return;
@@ -72,7 +66,7 @@ OverlayMetrics OverlayMetrics::ForDpi(int dpi) {
                            &m.InsideGap, &m.FramePen, &m.SizeMinimum, &m.PanelWidth, &m.PanelHeight, &m.HintLeft,
                            &m.HintTop, &m.HintWidth, &m.HintHeight, &m.HintStep, &m.EraserOuter, &m.EraserInner,
                            &m.PenWidth, &m.ReadoutFontHeight, &m.HintFontHeight}) {
-        *field = std::max(1, Scale(*field, dpi));
+        *field = std::max(1, ScaleToDpi(*field, dpi));
     }
     return m;
 }

@@ -7,7 +7,6 @@ namespace kadrix::win {
 
 namespace {
 
-constexpr UINT kBaseDpi = 96;
 // Check boxes and radio buttons: the box and the gap before the caption.
 constexpr int kCheckBox = 13, kCheckGap = 6;
 // Group boxes draw their caption this far in from the frame's left edge, and
@@ -34,14 +33,6 @@ Fn User32(const char* name) {
 }
 
 }  // namespace
-
-UINT WindowDpi(HWND hwnd) {
-    static const auto getDpi = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-    const UINT dpi = (getDpi && hwnd) ? getDpi(hwnd) : kBaseDpi;
-    return dpi ? dpi : kBaseDpi;
-}
-
-int ScaleTo(int value96, UINT dpi) { return MulDiv(value96, static_cast<int>(dpi), kBaseDpi); }
 
 SIZE OuterSizeForClient(HWND hwnd, int clientWidth96, int clientHeight96, UINT dpi) {
     using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);

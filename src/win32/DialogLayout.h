@@ -7,13 +7,11 @@
 
 #include <span>
 
+#include "win32/Dpi.h"
 #include "win32/Handles.h"
 
 namespace kadrix::win {
 
-// The DPI the window is shown at; 96 where the system cannot tell.
-UINT WindowDpi(HWND hwnd);
-int ScaleTo(int value96, UINT dpi);
 
 // The outer size of a top-level window whose client area is the given size
 // at 96 DPI, for its style at this DPI.

@@ -15,6 +15,12 @@ std::wstring SystemErrorText(DWORD code) {
     return text;
 }
 
+std::wstring WindowText(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 std::wstring ExePath() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {

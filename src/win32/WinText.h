@@ -14,6 +14,9 @@ inline std::u16string U(std::wstring_view s) { return std::u16string(s.begin(), 
 // The system's description of an error code, without the trailing line break.
 std::wstring SystemErrorText(DWORD code);
 
+// The text of a window or control.
+std::wstring WindowText(HWND hwnd);
+
 // Full path of the running executable, and its folder ending with a backslash.
 std::wstring ExePath();
 std::wstring ExeDirectory();

@@ -101,12 +101,4 @@ HWND CreateContainer(HWND parent, int x, int y, int width, int height) {
                            height, parent, nullptr, instance, nullptr);
 }
 
-int Scale(HWND hwnd, int value) {
-    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    const UINT dpi = (getDpi && hwnd) ? getDpi(hwnd) : 96;
-    return MulDiv(value, dpi ? dpi : 96, 96);
-}
-
 }  // namespace kadrix::win

@@ -40,7 +40,4 @@ private:
 // top-level window, so controls can be grouped on pages and in panels.
 HWND CreateContainer(HWND parent, int x, int y, int width, int height);
 
-// Scales a size given at 96 DPI to the DPI of a window.
-int Scale(HWND hwnd, int value);
-
 }  // namespace kadrix::win

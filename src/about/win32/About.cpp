@@ -31,15 +31,9 @@ constexpr int kBits = static_cast<int>(sizeof(void*) * 8);
 constexpr wchar_t kCopyright[] = L"\u00A9 2017\u20132026";
 constexpr char kHomePage[] = KADRIX_HOME_PAGE;
 
-std::wstring ControlText(HWND control) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 // The height the control's text takes when wrapped at the control's width.
 int WrappedHeight(HWND control) {
-    const std::wstring text = ControlText(control);
+    const std::wstring text = WindowText(control);
     RECT rc;
     GetClientRect(control, &rc);
     WindowDc dc(control);
@@ -63,18 +57,12 @@ std::wstring TForm_About::HomePageHost() {
 }
 
 void TForm_About::Create(HWND owner) {
-    CreateHandle({L"TForm_About", 0, GetSysColorBrush(COLOR_BTNFACE), LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"),
-                  nullptr},
-                 WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, L"О программе",
-                 CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, owner);
+    CreateDialogWindow(L"TForm_About", L"О программе", kClientWidth, kClientHeight, owner);
     HWND hwnd = Handle();
     auto add = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int id = 0) {
-        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+        return AddControl(hwnd, cls, text, style, id);
     };
-    // The band and the white texts on it are painted by the window itself.
-    Image_Background = add(L"STATIC", L"", SS_OWNERDRAW);
-    Image_Icon = add(L"STATIC", L"", SS_OWNERDRAW);
+    // The white texts on the band are painted by the window itself.
     Label_NameProgram = add(L"STATIC", L"Kadrix", SS_OWNERDRAW);
     Label_Version = add(L"STATIC", L"", SS_OWNERDRAW);
     Label_DateBuild = add(L"STATIC", L"", SS_OWNERDRAW);
@@ -90,7 +78,7 @@ void TForm_About::Create(HWND owner) {
     // The built-in texts; a language's come through these same two calls.
     SetVersion(L"Версия", L"бит");
     SetDateBuild(L"Сборка от");
-    ApplyDpi(WindowDpi(hwnd));
+    UseDpi(WindowDpi(hwnd));
 }
 
 void TForm_About::SetVersion(const std::wstring& Version, const std::wstring& StrBit) {
@@ -143,14 +131,12 @@ std::wstring TForm_About::GetVersionFile(const std::wstring& FileName, const std
     return W(FormatFileVersion(info->dwFileVersionMS, info->dwFileVersionLS, U(Format)));
 }
 
-void TForm_About::ApplyDpi(UINT dpi) {
-    dpi_ = dpi;
-    font_ = UiFont(11, dpi);
-    boldFont_ = UiFont(11, dpi, true);
-    nameFont_ = UiFont(16, dpi, true);
-    linkFont_ = UiFont(11, dpi);
-    linkHoverFont_ = UiFont(11, dpi, false, true);
-    header_.Load(dpi);
+void TForm_About::ApplyDpi() {
+    font_ = UiFont(11, dpi_);
+    boldFont_ = UiFont(11, dpi_, true);
+    nameFont_ = UiFont(16, dpi_, true);
+    linkFont_ = UiFont(11, dpi_);
+    linkHoverFont_ = UiFont(11, dpi_, false, true);
     auto set = [](HWND control, const Font& font) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
     };
@@ -162,8 +148,7 @@ void TForm_About::ApplyDpi(UINT dpi) {
 }
 
 void TForm_About::LayOutControls() {
-    HWND hwnd = Handle();
-    SizeClientArea(hwnd, kClientWidth, kClientHeight, dpi_);
+    SizeForDpi();
     // Places in 96-DPI units; labels take the size of their text, the two
     // right-aligned ones growing to the left.
     const ControlPlace table[] = {
@@ -214,41 +199,7 @@ void TForm_About::LayOutControls() {
             }
         }
     }
-    // Everything, title bar included: a shorter caption must leave nothing of the longer one behind.
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-}
-
-void TForm_About::PaintHeaderItem(const DRAWITEMSTRUCT& item) {
-    HDC dc = item.hDC;
-    // Each piece of the band paints the whole band, clipped to itself.
-    const RECT self = RectInRoot(item.hwndItem);
-    POINT oldOrigin;
-    SetViewportOrgEx(dc, -self.left, -self.top, &oldOrigin);
-    header_.Paint(dc, RectInRoot(Image_Background), RectInRoot(Image_Icon));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, kWhite);
-    for (HWND label : {Label_NameProgram, Label_Version, Label_DateBuild}) {
-        RECT rc = RectInRoot(label);
-        const std::wstring text = ControlText(label);
-        SelectObjectScope font(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    SetViewportOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
-}
-
-void TForm_About::Show() {
-    if (!Visible()) FormShow();
-    ShowWindow(Handle(), SW_SHOW);
-    SetForegroundWindow(Handle());
-    SetFocus(Button_Close);
-}
-
-void TForm_About::FormShow() {
-    RECT rc;
-    GetWindowRect(Handle(), &rc);
-    SetWindowPos(Handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawAll();
 }
 
 void TForm_About::LabelMouseMove() {
@@ -269,7 +220,7 @@ void TForm_About::LabelMouseLeave() {
 
 void TForm_About::Label_NameHomePageClick() {
     // A browser that does not open is not reported.
-    const std::wstring address = L"http://" + ControlText(Label_NameHomePage);
+    const std::wstring address = L"http://" + WindowText(Label_NameHomePage);
     ShellExecuteW(Handle(), L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
@@ -309,7 +260,7 @@ LRESULT TForm_About::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item->CtlType == ODT_STATIC) {
-            PaintHeaderItem(*item);
+            PaintHeaderPiece(*item, {Label_NameProgram, Label_Version, Label_DateBuild});
             return TRUE;
         }
         break;
@@ -322,16 +273,9 @@ LRESULT TForm_About::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         }
         break;
-    case WM_DPICHANGED: {
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ApplyDpi(LOWORD(wParam));
-        return 0;
-    }
     case WM_CLOSE:
         Button_CloseClick();
         return 0;
     }
-    return Default(msg, wParam, lParam);
+    return DialogWindow::HandleMessage(msg, wParam, lParam);
 }

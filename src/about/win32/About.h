@@ -4,16 +4,13 @@
 
 #include "shell/AboutTexts.h"
 #include "about/VersionInfo.h"
-#include "win32/DialogLayout.h"
+#include "win32/DialogWindow.h"
 #include "win32/Handles.h"
-#include "win32/Window.h"
 
-class TForm_About : public kadrix::win::Window, public AboutTexts {
+class TForm_About : public kadrix::win::DialogWindow, public AboutTexts {
 public:
     // owner: the main window, so that the About box has no taskbar button of its own.
     void Create(HWND owner);
-    void Show();
-    void Close() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 
     // The version line from the language's texts and this executable's version.
     void SetVersion(const std::wstring& Version, const std::wstring& StrBit);
@@ -35,27 +32,22 @@ protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void FormShow();
+    HWND CloseButton() const override { return Button_Close; }
     void LabelMouseMove();
     void LabelMouseLeave();
     void Label_NameHomePageClick();
     void Button_CloseClick();
-    void ApplyDpi(UINT dpi);
+    void ApplyDpi() override;
     void LayOutControls();
-    void PaintHeaderItem(const DRAWITEMSTRUCT& item);
     static LRESULT CALLBACK LinkProc(HWND link, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR self);
 
-    UINT dpi_ = 96;
     bool linkHovered_ = false;
     kadrix::win::Font font_;
     kadrix::win::Font boldFont_;
     kadrix::win::Font nameFont_;
     kadrix::win::Font linkFont_;
     kadrix::win::Font linkHoverFont_;
-    kadrix::win::HeaderBand header_;
-    HWND Image_Background = nullptr;
-    HWND Image_Icon = nullptr;
     HWND Label_NameProgram = nullptr;
     HWND Label_Version = nullptr;
     HWND Label_DateBuild = nullptr;

@@ -9,6 +9,7 @@
 #include "localisation/InterfaceTexts.h"
 #include "overlay/HotKeys.h"
 #include "overlay/win32/OverlayPaint.h"
+#include "win32/Dpi.h"
 #include "win32/ErrorHandler.h"
 #include "win32/WinText.h"
 
@@ -43,13 +44,8 @@ std::vector<MonitorBounds> SystemMonitors() {
 
 // The effective DPI of a monitor; 96 where the system cannot tell.
 int MonitorDpi(const MonitorBounds& monitor) {
-    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    static const auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor")));
     const RECT rc{monitor.Left, monitor.Top, monitor.Left + monitor.Width, monitor.Top + monitor.Height};
-    UINT x = 96, y = 96;
-    if (!getDpi || FAILED(getDpi(MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST), 0, &x, &y))) x = 96;
-    return static_cast<int>(x);
+    return static_cast<int>(win::MonitorDpi(MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST)));
 }
 
 bool ModifierHeld() {

@@ -2,9 +2,6 @@
 
 #include <commctrl.h>
 
-#include <shlobj.h>
-
-#include <memory>
 #include <optional>
 
 #include "core/Error.h"
@@ -34,12 +31,6 @@ constexpr int kIdPageControl = 104;
 bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void SetChecked(HWND button, bool on) { SendMessageW(button, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
 
-std::wstring WindowText(HWND hwnd) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 std::wstring ListItemText(HWND list, int index) {
     const auto length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
     if (length < 0) return {};
@@ -62,16 +53,10 @@ IniFile TForm_SettingsProgram::ReadSettingsFile() const {
 }
 
 void TForm_SettingsProgram::Create(HWND owner) {
-    const DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    CreateHandle({L"TForm_SettingsProgram", 0, GetSysColorBrush(COLOR_BTNFACE),
-                  LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"), nullptr},
-                 WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, style, L"Настройки", CW_USEDEFAULT, CW_USEDEFAULT,
-                 kClientWidth, kClientHeight, owner);
+    CreateDialogWindow(L"TForm_SettingsProgram", L"Настройки", kClientWidth, kClientHeight, owner);
     HWND hwnd = Handle();
 
     // Created in tab order; LayOutControls places them.
-    Image_Background = AddControl(hwnd, L"STATIC", L"", SS_OWNERDRAW);
-    Image_Icon = AddControl(hwnd, L"STATIC", L"", SS_OWNERDRAW);
     Label_Title = AddControl(hwnd, L"STATIC", L"Настройки", SS_OWNERDRAW);
     Label_Description = AddControl(hwnd, L"STATIC", L"Здесь можно изменить настройки программы Kadrix.", SS_OWNERDRAW);
 
@@ -129,22 +114,15 @@ void TForm_SettingsProgram::Create(HWND owner) {
         AddControl(Panel_Bottom, L"BUTTON", L"Закрыть", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kIdClose);
 
     FillLanguagePicker();
-    ApplyDpi(WindowDpi(hwnd));
+    UseDpi(WindowDpi(hwnd));
     SetControlValues(values_);
     Guarded([this] { ApplyLanguage(); });
     ShowPage(0);
 }
 
-HWND TForm_SettingsProgram::AddControl(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int id) {
-    return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-}
-
-void TForm_SettingsProgram::ApplyDpi(UINT dpi) {
-    dpi_ = dpi;
-    font_ = UiFont(11, dpi);
-    titleFont_ = UiFont(16, dpi, true);
-    header_.Load(dpi);
+void TForm_SettingsProgram::ApplyDpi() {
+    font_ = UiFont(11, dpi_);
+    titleFont_ = UiFont(16, dpi_, true);
     EnumChildWindows(
         Handle(),
         [](HWND child, LPARAM font) -> BOOL {
@@ -155,15 +133,14 @@ void TForm_SettingsProgram::ApplyDpi(UINT dpi) {
     SendMessageW(Label_Title, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_.Get()), FALSE);
     // The picker's rows and flags follow the scale too.
     for (WPARAM part : {static_cast<WPARAM>(-1), WPARAM{0}}) {
-        SendMessageW(ComboBox_ChooseLanguage, CB_SETITEMHEIGHT, part, ScaleTo(kFlagRowHeight, dpi));
+        SendMessageW(ComboBox_ChooseLanguage, CB_SETITEMHEIGHT, part, ScaleTo(kFlagRowHeight, dpi_));
     }
     MakeFlagImages();
     LayOutControls();
 }
 
 void TForm_SettingsProgram::LayOutControls() {
-    HWND hwnd = Handle();
-    SizeClientArea(hwnd, kClientWidth, kClientHeight, dpi_);
+    SizeForDpi();
 
     // Places in 96-DPI units. Check boxes, radio buttons, group boxes and
     // labels grow to their caption where a language needs more room.
@@ -209,7 +186,7 @@ void TForm_SettingsProgram::LayOutControls() {
     LayOut(footer, dpi_);
     // The footer sits on the bottom edge whatever the rounding of its parts.
     RECT client;
-    GetClientRect(hwnd, &client);
+    GetClientRect(Handle(), &client);
     const int footerHeight = ScaleTo(kFooterHeight, dpi_);
     SetWindowPos(Panel_Bottom, nullptr, 0, client.bottom - footerHeight, client.right, footerHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -223,32 +200,7 @@ void TForm_SettingsProgram::LayOutControls() {
         SetWindowPos(sheet, nullptr, page.left, page.top, page.right - page.left, page.bottom - page.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    // Everything, title bar and tab strip included: a shorter caption must
-    // leave nothing of the longer one behind.
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-}
-
-void TForm_SettingsProgram::PaintHeaderItem(const DRAWITEMSTRUCT& item) {
-    HDC dc = item.hDC;
-    if (item.hwndItem == Shape_TopLine) {
-        FillSolid(dc, item.rcItem, kTopLineColour);
-        return;
-    }
-    // Each piece of the band paints the whole band, clipped to itself, so
-    // that the title and description lie over the picture.
-    const RECT self = RectInRoot(item.hwndItem);
-    POINT oldOrigin;
-    SetViewportOrgEx(dc, -self.left, -self.top, &oldOrigin);
-    header_.Paint(dc, RectInRoot(Image_Background), RectInRoot(Image_Icon));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 255, 255));
-    for (HWND label : {Label_Title, Label_Description}) {
-        RECT rc = RectInRoot(label);
-        const std::wstring text = WindowText(label);
-        SelectObjectScope font(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    SetViewportOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+    RedrawAll();
 }
 
 void TForm_SettingsProgram::Load() {
@@ -273,22 +225,6 @@ void TForm_SettingsProgram::ShowPage(int index) {
     SendMessageW(PageControl, TCM_SETCURSEL, index, 0);
     ShowWindow(TabSheet_ParametersProgram, index == 0 ? SW_SHOW : SW_HIDE);
     ShowWindow(TabSheet_ParametersScreenshot, index == 1 ? SW_SHOW : SW_HIDE);
-}
-
-void TForm_SettingsProgram::Show() {
-    if (!Visible()) FormShow();
-    ShowWindow(Handle(), SW_SHOW);
-    SetForegroundWindow(Handle());
-    SetFocus(Button_Close);
-}
-
-void TForm_SettingsProgram::FormShow() {
-    RECT rc;
-    GetWindowRect(Handle(), &rc);
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-    SetWindowPos(Handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm_SettingsProgram::FormClose() {
@@ -345,7 +281,11 @@ LRESULT TForm_SettingsProgram::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (item->CtlType == ODT_STATIC) {
-            PaintHeaderItem(*item);
+            if (item->hwndItem == Shape_TopLine) {
+                FillSolid(item->hDC, item->rcItem, kTopLineColour);
+            } else {
+                PaintHeaderPiece(*item, {Label_Title, Label_Description});
+            }
             return TRUE;
         }
         if (item->CtlType == ODT_COMBOBOX) {
@@ -360,14 +300,6 @@ LRESULT TForm_SettingsProgram::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_MENUBAR));
         }
         break;
-    case WM_DPICHANGED: {
-        // The suggested place, our own size for the new DPI, fonts made anew.
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ApplyDpi(LOWORD(wParam));
-        return 0;
-    }
     case WM_CLOSE:
         FormClose();
         return 0;
@@ -375,115 +307,11 @@ LRESULT TForm_SettingsProgram::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
         FormDestroy();
         break;
     }
-    return Default(msg, wParam, lParam);
+    return DialogWindow::HandleMessage(msg, wParam, lParam);
 }
 
 int TForm_SettingsProgram::VisiblePage() const {
     return static_cast<int>(SendMessageW(PageControl, TCM_GETCURSEL, 0, 0));
-}
-
-// ---- the hot-key letter -----------------------------------------------------
-
-bool TForm_SettingsProgram::Edit_HotKey2KeyDown(WPARAM key) {
-    // The virtual-key code, not the typed character: a Cyrillic layout still
-    // gives the Latin letter the system registers the hot key by.
-    if (key >= 'A' && key <= 'Z') {
-        const wchar_t text[2] = {static_cast<wchar_t>(key), L'\0'};
-        SetWindowTextW(Edit_HotKey2, text);
-        SendMessageW(Edit_HotKey2, EM_SETSEL, 1, 1);
-    }
-    return true;  // every key-down stops here: digits, Backspace, Delete, arrows
-}
-
-LRESULT CALLBACK TForm_SettingsProgram::HotKeyEditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                                       DWORD_PTR self) {
-    auto* form = reinterpret_cast<TForm_SettingsProgram*>(self);
-    switch (msg) {
-    case WM_KEYDOWN:
-        // Tab and Enter never get here: the dialog manager takes them first.
-        if (wParam == VK_TAB || wParam == VK_RETURN || wParam == VK_ESCAPE) break;
-        Guarded([&] { form->Edit_HotKey2KeyDown(wParam); });
-        return 0;
-    case WM_CHAR:
-    case WM_IME_CHAR:
-    case WM_PASTE:
-    case WM_CUT:
-    case WM_CLEAR:
-    case WM_UNDO:
-    case WM_CONTEXTMENU:
-        // Edit_HotKey2KeyPress: nothing typed or pasted reaches the edit.
-        if (msg == WM_CHAR && (wParam == L'\t' || wParam == L'\r' || wParam == 0x1B)) break;
-        return 0;
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(edit, HotKeyEditProc, 1);
-        break;
-    }
-    return DefSubclassProc(edit, msg, wParam, lParam);
-}
-
-// ---- the folder chooser -----------------------------------------------------
-
-namespace {
-
-struct CoTaskFree {
-    void operator()(void* p) const { CoTaskMemFree(p); }
-};
-using ItemIdList = std::unique_ptr<ITEMIDLIST, CoTaskFree>;
-
-struct BrowseStart {
-    std::wstring folder;
-    HWND mainWindow;
-};
-
-int CALLBACK BrowseCallback(HWND browser, UINT msg, LPARAM, LPARAM data) {
-    if (msg != BFFM_INITIALIZED) return 0;
-    const auto* start = reinterpret_cast<const BrowseStart*>(data);
-    // Centred on the monitor of the program's main window.
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    RECT rc;
-    if (GetMonitorInfoW(MonitorFromWindow(start->mainWindow, MONITOR_DEFAULTTOPRIMARY), &monitor) &&
-        GetWindowRect(browser, &rc)) {
-        const RECT& m = monitor.rcMonitor;
-        SetWindowPos(browser, nullptr, m.left + (m.right - m.left - (rc.right - rc.left)) / 2,
-                     m.top + (m.bottom - m.top - (rc.bottom - rc.top)) / 2, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (GetFileAttributesW(start->folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(start->folder.c_str()));
-    }
-    return 0;
-}
-
-}  // namespace
-
-void TForm_SettingsProgram::Button_SelectSavePathClick() {
-    const BrowseStart start{GetSavePath(), GetWindow(Handle(), GW_OWNER)};
-    PIDLIST_ABSOLUTE rootRaw = nullptr;
-    SHParseDisplayName(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", nullptr, &rootRaw, 0, nullptr);
-    const ItemIdList root(rootRaw);
-
-    BROWSEINFOW info{};
-    info.hwndOwner = Handle();
-    info.pidlRoot = root.get();
-    info.lpszTitle = TitleSelectDirectory.c_str();
-    info.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS;
-    info.lpfn = BrowseCallback;
-    info.lParam = reinterpret_cast<LPARAM>(&start);
-    const ItemIdList chosen(SHBrowseForFolderW(&info));
-    if (!chosen) {
-        TakeSelectedFolder(std::nullopt);
-        return;
-    }
-    wchar_t path[MAX_PATH] = {};
-    TakeSelectedFolder(SHGetPathFromIDListW(chosen.get(), path) ? std::optional<std::wstring>(path) : std::nullopt);
-}
-
-void TForm_SettingsProgram::TakeSelectedFolder(const std::optional<std::wstring>& chosen) {
-    if (!chosen || chosen->empty()) return;
-    std::wstring path = *chosen;
-    if (path.back() != L'\\') path += L'\\';
-    SetWindowTextW(Edit_SavePath, path.c_str());
 }
 
 // ---- accessors ------------------------------------------------------------

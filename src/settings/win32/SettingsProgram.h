@@ -14,11 +14,10 @@
 #include "shell/ScreenshotKeyAndTexts.h"
 #include "shell/CaptureSettings.h"
 #include "settings/SettingsFile.h"
-#include "win32/DialogLayout.h"
+#include "win32/DialogWindow.h"
 #include "win32/Handles.h"
-#include "win32/Window.h"
 
-class TForm_SettingsProgram : public kadrix::win::Window, public CaptureSettings {
+class TForm_SettingsProgram : public kadrix::win::DialogWindow, public CaptureSettings {
 public:
     // appFolder holds Settings.ini and Languages, and ends with a backslash.
     TForm_SettingsProgram(ScreenshotKeyAndTexts& overlay, AboutTexts& about, std::wstring appFolder);
@@ -32,8 +31,6 @@ public:
     // Makes the window, its controls holding what Load read.
     // owner: the main window, so that the settings window has no taskbar button of its own.
     void Create(HWND owner);
-    void Show();
-    void Close() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 
     int GetHotKey1() const;
     int GetHotKey2() const;
@@ -76,7 +73,7 @@ private:
     int LanguageIndex(const std::u16string& file) const;
     // Chooses that language; none if there is none.
     void SelectLanguage(const std::u16string& file);
-    void FormShow();
+    HWND CloseButton() const override { return Button_Close; }
     void FormClose();
     void FormDestroy();
     void CheckBox_SaveInFileClick();
@@ -85,10 +82,9 @@ private:
     bool Edit_HotKey2KeyDown(WPARAM key);
     static LRESULT CALLBACK HotKeyEditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                            DWORD_PTR self);
-    // Sizes, fonts and places for a DPI; at creation and on WM_DPICHANGED.
-    void ApplyDpi(UINT dpi);
+    // Fonts, the picker's rows and flags and the places for the DPI.
+    void ApplyDpi() override;
     void LayOutControls();
-    void PaintHeaderItem(const DRAWITEMSTRUCT& item);
     void ComboBox_ChooseLanguageChange();
     void ComboBox_ChooseLanguageDrawItem(const DRAWITEMSTRUCT& item);
     // The flags at the picker's cell size for the window's DPI.
@@ -97,7 +93,6 @@ private:
     kadrix::SettingsValues ControlValues() const;
     void SetControlValues(const kadrix::SettingsValues& values);
     std::wstring SelectedLanguageFile() const;
-    HWND AddControl(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int id = 0);
 
     std::wstring SettingsPath() const;
     kadrix::IniFile ReadSettingsFile() const;
@@ -125,12 +120,8 @@ private:
     // The hot key last reported as taken, so that it is said once.
     std::wstring takenShortcutReported_;
     const std::wstring appFolder_;
-    UINT dpi_ = 96;
     kadrix::win::Font font_;
     kadrix::win::Font titleFont_;
-    kadrix::win::HeaderBand header_;
-    HWND Image_Background = nullptr;
-    HWND Image_Icon = nullptr;
     HWND PageControl = nullptr;
     HWND TabSheet_ParametersProgram = nullptr;
     HWND TabSheet_ParametersScreenshot = nullptr;
