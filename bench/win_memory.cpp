@@ -26,6 +26,8 @@ using kadrix::kHotKeyEsc;
 using kadrix::kHotKeyScreenshot;
 using kadrix::win::NowMs;
 
+using namespace kadrix;
+
 namespace {
 
 struct Memory {

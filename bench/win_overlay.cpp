@@ -26,6 +26,8 @@
 #include "win32/Files.h"
 #include "win32/WinText.h"
 
+using namespace kadrix;
+
 namespace {
 
 double Now() { return kadrix::win::NowMs(); }

@@ -3,8 +3,8 @@
 // language. The About box implements it.
 
 namespace kadrix {
+
 class IniFile;
-}
 
 class AboutTexts {
 public:
@@ -15,3 +15,5 @@ public:
 protected:
     ~AboutTexts() = default;
 };
+
+}  // namespace kadrix

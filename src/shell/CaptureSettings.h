@@ -3,7 +3,7 @@
 // window implements this; its controls stay the only copy of the settings.
 #include <string>
 
-#include "localisation/IniFile.h"
+namespace kadrix {
 
 class CaptureSettings {
 public:
@@ -17,9 +17,9 @@ public:
     // The upload service as Settings.ini names it now ([Upload] Host); empty
     // when none is set. The program never writes that key.
     virtual std::wstring GetUploadHost() const = 0;
-    // The language file the interface texts come from.
-    virtual kadrix::IniFile GetLanguage() const = 0;
 
 protected:
     ~CaptureSettings() = default;
 };
+
+}  // namespace kadrix

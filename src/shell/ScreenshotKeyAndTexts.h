@@ -4,8 +4,8 @@
 #include <string>
 
 namespace kadrix {
+
 class IniFile;
-}
 
 class ScreenshotKeyAndTexts {
 public:
@@ -20,3 +20,5 @@ public:
 protected:
     ~ScreenshotKeyAndTexts() = default;
 };
+
+}  // namespace kadrix

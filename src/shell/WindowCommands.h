@@ -1,5 +1,8 @@
 #pragma once
 // The other windows as the overlay's tray icon and menu reach them.
+
+namespace kadrix {
+
 class WindowCommands {
 public:
     // Shown without being modal; brought to the front when already shown.
@@ -11,3 +14,5 @@ public:
 protected:
     ~WindowCommands() = default;
 };
+
+}  // namespace kadrix

@@ -23,6 +23,8 @@
 #include "support/WindowTree.h"
 #include "win32/ErrorHandler.h"
 
+using namespace kadrix;
+
 namespace {
 
 using testsupport::ClassOf;

@@ -12,6 +12,8 @@
 #include "support/TempFolder.h"
 #include "win32/Clock.h"
 
+using namespace kadrix;
+
 namespace {
 
 // The overlay as it paints itself, through the same function WM_PAINT uses.

@@ -6,6 +6,8 @@
 #include "win32/Files.h"
 #include "win32/WinText.h"
 
+using namespace kadrix;
+
 namespace {
 
 void TrayEvent(HWND overlay, UINT mouseMessage) { SendMessageW(overlay, TTrayIcon::kMessage, 1, mouseMessage); }

@@ -5,6 +5,8 @@
 #include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 
+using namespace kadrix;
+
 namespace {
 
 std::wstring Caption(HMENU menu, int position) {

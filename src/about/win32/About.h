@@ -7,6 +7,8 @@
 #include "win32/DialogWindow.h"
 #include "win32/Handles.h"
 
+namespace kadrix {
+
 class TForm_About : public kadrix::win::DialogWindow, public AboutTexts {
 public:
     // owner: the main window, so that the About box has no taskbar button of its own.
@@ -58,3 +60,5 @@ private:
     HWND Label_NameHomePage = nullptr;
     HWND Button_Close = nullptr;
 };
+
+}  // namespace kadrix

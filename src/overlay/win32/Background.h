@@ -20,6 +20,8 @@
 #include "win32/Paint.h"
 #include "win32/Window.h"
 
+namespace kadrix {
+
 class TForm_Background : public kadrix::win::Window, public ScreenshotKeyAndTexts {
 public:
     // The monitors in the system's order; tests give their own.
@@ -199,3 +201,5 @@ private:
     UploadTexts uploadTexts_;
     std::wstring PathLastImage;
 };
+
+}  // namespace kadrix

@@ -10,6 +10,8 @@
 #include "win32/Handles.h"
 #include "win32/Window.h"
 
+namespace kadrix {
+
 class TForm_Background;
 
 class THintPanel : public kadrix::win::Window {
@@ -36,3 +38,5 @@ private:
     int fontHeight_ = 0;
     char16_t bullet_ = u'\u2981';
 };
+
+}  // namespace kadrix

@@ -4,6 +4,8 @@
 
 #include "overlay/OverlayScene.h"
 
+namespace kadrix {
+
 inline constexpr COLORREF kTransparentColor = RGB(0, 255, 0);
 inline constexpr COLORREF kRed = RGB(255, 0, 0);
 inline constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -31,3 +33,5 @@ inline bool IsRoutedMouseMessage(UINT msg) {
         return false;
     }
 }
+
+}  // namespace kadrix

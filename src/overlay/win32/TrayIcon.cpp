@@ -4,6 +4,7 @@
 
 #include "win32/WinText.h"
 
+using namespace kadrix;
 using namespace kadrix::win;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "win32/Handles.h"
 
+namespace kadrix {
+
 // Command ids of the tray menu's items.
 enum TrayMenuId : UINT {
     PopupMenu_MakeScreenshot = 201,
@@ -56,3 +58,5 @@ private:
     std::array<std::wstring, 8> captions_;
     std::wstring shortcut_;
 };
+
+}  // namespace kadrix

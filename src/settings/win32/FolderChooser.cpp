@@ -10,6 +10,7 @@
 
 #include "settings/win32/SettingsProgram.h"
 
+using namespace kadrix;
 using namespace kadrix::win;
 
 namespace {

@@ -7,6 +7,7 @@
 #include "settings/win32/SettingsProgram.h"
 #include "win32/ErrorHandler.h"
 
+using namespace kadrix;
 using namespace kadrix::win;
 
 bool TForm_SettingsProgram::Edit_HotKey2KeyDown(WPARAM key) {

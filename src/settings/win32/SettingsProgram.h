@@ -17,6 +17,8 @@
 #include "win32/DialogWindow.h"
 #include "win32/Handles.h"
 
+namespace kadrix {
+
 class TForm_SettingsProgram : public kadrix::win::DialogWindow, public CaptureSettings {
 public:
     // appFolder holds Settings.ini and Languages, and ends with a backslash.
@@ -42,7 +44,8 @@ public:
     bool GetFormHint() const override;
     bool GetUploadOnServer() const override;
     std::wstring GetUploadHost() const override;
-    kadrix::IniFile GetLanguage() const override;
+    // The chosen language file, read now; empty without one.
+    kadrix::IniFile GetLanguage() const;
 
     void LoadLanguageList();
     void LoadFlags();
@@ -152,3 +155,5 @@ private:
     HWND Shape_TopLine = nullptr;
     HWND Button_Close = nullptr;
 };
+
+}  // namespace kadrix

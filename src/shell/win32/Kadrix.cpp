@@ -40,5 +40,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         WarnProgramAlreadyRunning();
         return 0;
     }
-    return RunProgram(kadrix::win::ExeDirectory());
+    return kadrix::RunProgram(kadrix::win::ExeDirectory());
 }

@@ -8,6 +8,7 @@
 #include "win32/ErrorHandler.h"
 #include "win32/Files.h"
 
+using namespace kadrix;
 using namespace kadrix::win;
 
 ProgramWindows::ProgramWindows(const std::wstring& appFolder)
@@ -56,7 +57,7 @@ void ProgramWindows::CloseSettingsAndAbout() {
     if (about.Visible()) about.Close();
 }
 
-int RunProgram(const std::wstring& appFolder) noexcept {
+int kadrix::RunProgram(const std::wstring& appFolder) noexcept {
     try {
         // What an interrupted write of an earlier run left beside Settings.ini.
         Guarded([&] { RemoveStaleTemporaries(appFolder); });

@@ -15,6 +15,8 @@
 #include "settings/win32/SettingsProgram.h"
 #include "win32/Handles.h"
 
+namespace kadrix {
+
 class ProgramWindows : private WindowCommands {
     // The thread's COM apartment, entered once the tray icon shows (ole32
     // loads then); first member, so it ends after the windows.
@@ -44,3 +46,5 @@ private:
 // Creates the windows and runs the message loop. A start-up that cannot
 // create its windows shows one box saying why and returns non-zero.
 int RunProgram(const std::wstring& appFolder) noexcept;
+
+}  // namespace kadrix

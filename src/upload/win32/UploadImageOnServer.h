@@ -14,6 +14,8 @@
 
 #include "win32/Handles.h"
 
+namespace kadrix {
+
 // The address of the last successful upload: written by workers on their own
 // threads, read by the copy-last-address command on the main thread.
 class LastAddress {
@@ -76,3 +78,5 @@ private:
     UploadJob job_;
     kadrix::win::Handle thread_;
 };
+
+}  // namespace kadrix
