@@ -190,7 +190,10 @@ void OverlayScene::MouseMove(Point cursor, bool leftHeld, bool showSize) {
 }
 
 Release OverlayScene::MouseUp(MouseButton button, [[maybe_unused]] Point cursor) {
-    // Only a selection that a press started (or one already finished) can be finished.
+    // Only a selection that a press started (or one already finished) can be
+    // finished. A release with nothing selected is ignored on purpose: it is
+    // the end of a press made before the overlay showed (the tray click that
+    // opened it), not the end of a drag.
     if (button != MouseButton::Left || screenRegion_.State == srNone) return Release::Ignored;
     const Rect frame = Get(Item::Screen).Bounds;
     const int32_t minimum = 2 * metrics_.FramePen;

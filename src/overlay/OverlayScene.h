@@ -74,6 +74,7 @@ void Outline(Rect r, int32_t pen, Add add) {
     add({r.Right() - pen, r.Top + pen, pen, r.Height - 2 * pen});
 }
 
+// The selection's state: none yet, a drag under way, finished (Enter and drawing armed).
 enum TStateRegion : uint8_t { srNone = 0, srStarted = 1, srFinished = 2 };
 
 // The selection in overlay coordinates; Right and Bottom are the last column
@@ -133,8 +134,13 @@ public:
 
 // The overlay's painted items, bottom to top.
 enum class Item : uint8_t {
-    LineX, LineY, Screen, PaintBox, EraserWhite, EraserBlack, TextY, TextX, TextW, TextH,
-    LabelTextY, LabelTextX, LabelTextW, LabelTextH, Count
+    LineX, LineY,  // the guide lines through the cursor
+    Screen,        // the selection frame: the red rectangle, clear inside
+    PaintBox,      // the drawing area inside the frame's pen: what the screenshot holds
+    EraserWhite, EraserBlack,  // the eraser's two outlines
+    TextY, TextX, TextW, TextH,  // the read-outs' numbers
+    LabelTextY, LabelTextX, LabelTextW, LabelTextH,  // and their captions
+    Count
 };
 // Items on the hint panel, in panel coordinates, bottom to top.
 enum class PanelItem : uint8_t { HintBackground, Hint1, Hint2, Hint3, Hint4, Hint5, LineHintX, LineHintY, Count };

@@ -9,6 +9,7 @@
 
 namespace kadrix {
 
+// The About box.
 class TForm_About : public kadrix::win::DialogWindow, public AboutTexts {
 public:
     // owner: the main window, so that the About box has no taskbar button of its own.

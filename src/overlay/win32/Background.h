@@ -22,6 +22,8 @@
 
 namespace kadrix {
 
+// The overlay, and the program's main window: named after the tinted
+// background it lays over the screen. Owns the tray icon, takes every hot key.
 class TForm_Background : public kadrix::win::Window, public ScreenshotKeyAndTexts {
 public:
     // The monitors in the system's order; tests give their own.
@@ -41,9 +43,13 @@ public:
     void SetMonitorSource(MonitorSource source) { monitors_ = std::move(source); }
 
     // Opening and closing a capture.
+    // Opens a capture: the tray menu's first item, the tray click and the hot key all come here.
     void PopupMenu_MakeScreenshotClick();
+    // Closes the overlay and gives Enter and Esc back: after Esc and after a successful Enter alike.
     void CancelScreenshot();
+    // Places the overlay over the monitor under the cursor.
     void SettingPositionForm(kadrix::Point PosCursor);
+    // Resets the scene for a new capture (the overlay's own form, not the settings window).
     void SettingsForm(kadrix::Point PosCursor);
 
     // Menu commands.
@@ -54,6 +60,7 @@ public:
     void PopupMenu_CopyInClipboard_LastScreenshotClick();
     void PopupMenu_OpenFolderWithScreenshotsClick();
 
+    // Takes the screenshot of the drawing area and sends it to its outputs.
     void ScreenCaptureRect();
     // area, marks: the drawing area and where the strokes are, in overlay coordinates.
     void GrabArea(HBITMAP target, const kadrix::Rect& area, const kadrix::Rect& marks);
@@ -118,6 +125,7 @@ private:
     void FormCreate();
     void FormShow();
     void TrackLeave();
+    // WM_HOTKEY: the screenshot hot key opens a capture, Enter takes it, Esc cancels it.
     void DownHotKeys(WPARAM id);
     void Timer_FormAppearanceTimer();
     void Timer_DrawingTimer();
@@ -158,7 +166,7 @@ private:
     std::unique_ptr<ReadoutMeasurer> measurer_;
     std::unique_ptr<kadrix::OverlayScene> scene_;
     TTrayIcon TrayIcon;
-    THintPanel Panel_Hint;
+    THintPanel Panel_Hint;  // the hint panel, a child window over the painted items
     bool leftPressedOnTray_ = false;
     bool trackingLeave_ = false;
     bool dragging_ = false;
@@ -195,11 +203,12 @@ private:
     BYTE opacity_ = 255;
     int dpi_ = 0;
 
-    // Shared with the upload workers, which may outlive this window.
+    // The address of the last successful upload (spelling kept from the first
+    // design); shared with the upload workers, which may outlive this window.
     const std::shared_ptr<LastAddress> LastURLAdress = std::make_shared<LastAddress>();
     // The boxes' texts in the language applied last, for each upload started.
     UploadTexts uploadTexts_;
-    std::wstring PathLastImage;
+    std::wstring PathLastImage;  // the last screenshot file written, for copy-last-screenshot
 };
 
 }  // namespace kadrix

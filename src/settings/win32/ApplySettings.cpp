@@ -19,6 +19,8 @@ constexpr wchar_t kAutoRunValue[] = L"ProgramKadrix";
 
 void TForm_SettingsProgram::AutoRun(bool Flag, const std::wstring& NameParam, const std::wstring& Path) {
     HKEY raw = nullptr;
+    // Opened, never created: every Windows user profile has the Run key, and a
+    // profile without it is one where autorun is not ours to set up.
     RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_ALL_ACCESS, &raw);
     RegKey key(raw);
     if (Flag) {

@@ -19,6 +19,7 @@
 
 namespace kadrix {
 
+// The settings window; its Get... accessors are how the rest of the program reads the settings.
 class TForm_SettingsProgram : public kadrix::win::DialogWindow, public CaptureSettings {
 public:
     // appFolder holds Settings.ini and Languages, and ends with a backslash.

@@ -52,6 +52,7 @@ struct UploadJob {
     HWND clipboardWriter = nullptr;  // answers kPutAddressOnClipboard
 };
 
+// One upload's worker thread; one per screenshot uploaded.
 class TThreadUploadImageOnServer {
 public:
     // Sent by a worker to the main window, which puts the last address on the
@@ -74,7 +75,7 @@ private:
     void Execute();
     void ShowFailure(const std::wstring& error) const;
 
-    std::string MS;
+    std::string MS;  // the worker's copy of the JPEG bytes (a memory stream in the first design)
     UploadJob job_;
     kadrix::win::Handle thread_;
 };
