@@ -22,6 +22,7 @@
 #include "support/TempFolder.h"
 #include "support/WindowTree.h"
 #include "win32/ErrorHandler.h"
+#include "win32/Files.h"
 
 using namespace kadrix;
 
@@ -51,17 +52,6 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
-}
-
-std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
 }
 
 // The shipped language files, as the program's folder search finds them.
@@ -129,7 +119,7 @@ COLORREF PaintedItemPixel(ProgramWindows& forms, HWND combo, int index, UINT sta
 
 // The colour the flag's own picture has at (x, y) of the 24 x 20 cell.
 COLORREF FlagPixel(const std::wstring& flagPath, int x, int y) {
-    const kadrix::Image32 cell = kadrix::ScaleImage32(kadrix::DecodePng(ReadBytes(flagPath)), 24, 20);
+    const kadrix::Image32 cell = kadrix::ScaleImage32(kadrix::DecodePng(kadrix::win::ReadFileBytes(flagPath).value_or("")), 24, 20);
     const std::uint8_t* p = cell.Pixel(x, y);
     return RGB(p[2], p[1], p[0]);
 }

@@ -17,6 +17,7 @@
 #include "support/TempFolder.h"
 #include "support/WindowTree.h"
 #include "win32/ErrorHandler.h"
+#include "win32/Files.h"
 
 using namespace kadrix;
 
@@ -55,15 +56,7 @@ void Pump(ProgramWindows& forms) {
 }
 
 std::string SettingsFile(const testsupport::TempFolder& folder) {
-    std::string bytes;
-    HANDLE file = CreateFileW((folder.Path() + L"Settings.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
+    return kadrix::win::ReadFileBytes(folder.Path() + L"Settings.ini").value_or("");
 }
 
 // Every shipped language file; returns how many.
