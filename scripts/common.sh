@@ -31,7 +31,9 @@ build_native() {
 # Builds one library from Debian's source package with CMake and installs it:
 #   build_source_package <package> <work folder> <install prefix> [cmake args...]
 # The sources are unpacked in <work>/src, built in <work>/build, the logs go to
-# <work>/configure.log and <work>/build.log (shown when a step fails). The
+# <work>/configure.log and <work>/build.log (shown when a step fails), the
+# libraries into <prefix>/lib (given whole: libjpeg-turbo would make a relative
+# folder absolute against the current one). The
 # newest version whose sources download is taken: the mirror can list a
 # security update before it serves its sources.
 build_source_package() {
@@ -45,7 +47,7 @@ build_source_package() {
   (cd "$work/src" && dpkg-source -x --no-check ./*.dsc >/dev/null) || { echo "no sources of $package" >&2; return 1; }
   src=$(ls -d "$work"/src/*/ | head -1)
   cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DCMAKE_INSTALL_LIBDIR=lib "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; return 1; }
+    -DCMAKE_INSTALL_LIBDIR="$prefix/lib" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; return 1; }
   cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; return 1; }
   cmake --install "$work/build" >/dev/null
 }
