@@ -19,7 +19,7 @@
 #include "image/Bmp.h"
 #include "image/Jpeg.h"
 #include "overlay/HotKeys.h"
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 #include "win32/Clock.h"
 #include "win32/Dib.h"

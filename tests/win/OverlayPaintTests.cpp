@@ -8,7 +8,7 @@
 
 #include "localisation/IniFile.h"
 #include "overlay/HotKeys.h"
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 #include "win32/Clock.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "overlay/HotKeys.h"
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 #include "win32/Files.h"
 #include "win32/WinText.h"

@@ -11,7 +11,7 @@
 
 #include "core/Error.h"
 #include "overlay/HotKeys.h"
-#include "shell/ProgramWindows.h"
+#include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 #include "win32/ErrorHandler.h"
 
