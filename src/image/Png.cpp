@@ -1,5 +1,6 @@
 #include "image/Png.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -51,7 +52,7 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t length) {
 
 // Phase 1: header, size check, transformations to 8-bit BGRA. Returns false
 // on a libpng error.
-bool ReadHeader(Decoder* d, int* width, int* height) {
+bool ReadHeader(Decoder* d, int maxSide, int* width, int* height) {
     if (setjmp(png_jmpbuf(d->png))) return false;
     png_set_read_fn(d->png, d, ReadBytes);
     png_set_user_limits(d->png, kMaxPngSide, kMaxPngSide);
@@ -61,7 +62,7 @@ bool ReadHeader(Decoder* d, int* width, int* height) {
 
     const png_uint_32 w = png_get_image_width(d->png, d->info);
     const png_uint_32 h = png_get_image_height(d->png, d->info);
-    if (w == 0 || h == 0 || w > kMaxPngSide || h > kMaxPngSide ||
+    if (w == 0 || h == 0 || w > static_cast<png_uint_32>(maxSide) || h > static_cast<png_uint_32>(maxSide) ||
         static_cast<std::int64_t>(w) * h > kMaxPngPixels)
         png_error(d->png, "image too large");
 
@@ -92,7 +93,7 @@ bool ReadPixels(Decoder* d, png_bytepp rows) {
 
 }  // namespace
 
-Image32 DecodePng(std::string_view bytes) {
+Image32 DecodePng(std::string_view bytes, int maxSide) {
     auto d = std::make_unique<Decoder>();
     d->next = reinterpret_cast<const unsigned char*>(bytes.data());
     d->left = bytes.size();
@@ -108,7 +109,7 @@ Image32 DecodePng(std::string_view bytes) {
 
     const auto fail = [&] { throw Error(u"PNG error: " + Utf8ToUtf16(d->message)); };
     Image32 image;
-    if (!ReadHeader(d.get(), &image.Width, &image.Height)) fail();
+    if (!ReadHeader(d.get(), std::min(maxSide, kMaxPngSide), &image.Width, &image.Height)) fail();
     const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * 4;
     image.Pixels.resize(rowBytes * static_cast<std::size_t>(image.Height));
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height));

@@ -17,6 +17,8 @@ inline constexpr int kMaxPngSide = 16384;
 // samples are rounded to eight bits. Throws Error(u"PNG error: ...") with
 // libpng's message on a damaged or truncated file (bad CRCs included) and on a
 // picture over the size cap, the latter before anything is allocated for it.
-Image32 DecodePng(std::string_view bytes);
+// maxSide lowers the cap on either side for callers that know their pictures
+// are smaller.
+Image32 DecodePng(std::string_view bytes, int maxSide = kMaxPngSide);
 
 }  // namespace kadrix

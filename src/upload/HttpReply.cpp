@@ -123,13 +123,13 @@ void ReadHeaders(ReplyStream& stream, HeaderBudget& budget, HttpReply& reply) {
         if (line.empty()) return;
         if (line.front() == ' ' || line.front() == '\t') {
             // An old-style continuation line belongs to the header above.
-            if (reply.headers.empty()) throw Error(std::u16string(kBadHeaderText));
+            if (reply.headers.empty()) throw Error(BadHeaderText());
             reply.headers.back().second.append(" ").append(Trim(line));
             continue;
         }
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0 || Trim(line.substr(0, colon)).size() != colon) {
-            throw Error(std::u16string(kBadHeaderText));
+            throw Error(BadHeaderText());
         }
         reply.headers.emplace_back(std::string(line.substr(0, colon)), std::string(Trim(line.substr(colon + 1))));
     }
@@ -142,10 +142,10 @@ std::optional<std::size_t> ContentLength(const HttpReply& reply) {
         if (value.empty() || value.size() > 18 || !std::all_of(value.begin(), value.end(), [](char c) {
                 return c >= '0' && c <= '9';
             })) {
-            throw Error(std::u16string(kBadLengthText));
+            throw Error(BadLengthText());
         }
         const std::size_t n = std::stoull(value);
-        if (length && *length != n) throw Error(std::u16string(kBadLengthText));
+        if (length && *length != n) throw Error(BadLengthText());
         length = n;
     }
     return length;
@@ -166,7 +166,7 @@ constexpr std::size_t kMaxChunkLine = 4096;
 
 std::string_view ChunkLine(ReplyStream& stream) {
     const auto line = stream.Line(kMaxChunkLine);
-    if (!line) throw Error(std::u16string(kBadChunkText));
+    if (!line) throw Error(BadChunkText());
     return *line;
 }
 
@@ -176,20 +176,20 @@ void ReadChunked(ReplyStream& stream, std::string& body, std::size_t cap) {
         const std::size_t semicolon = line.find(';');
         if (semicolon != std::string_view::npos) line = line.substr(0, semicolon);
         line = Trim(line);
-        if (line.empty() || line.size() > 15) throw Error(std::u16string(kBadChunkText));
+        if (line.empty() || line.size() > 15) throw Error(BadChunkText());
         std::size_t size = 0;
         for (char c : line) {
             int digit;
             if (c >= '0' && c <= '9') digit = c - '0';
             else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
             else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            else throw Error(std::u16string(kBadChunkText));
+            else throw Error(BadChunkText());
             size = size * 16 + static_cast<std::size_t>(digit);
         }
         if (size == 0) break;
         if (size > cap - body.size()) throw Error(ReplyTooLargeText(cap));
         stream.Take(size, body);
-        if (!ChunkLine(stream).empty()) throw Error(std::u16string(kBadChunkText));
+        if (!ChunkLine(stream).empty()) throw Error(BadChunkText());
     }
     // Trailer fields, if any, up to the empty line.
     HeaderBudget trailers;
@@ -213,7 +213,7 @@ HttpReply ReadHttpReply(Connection& connection, const ReplyBounds& bounds) {
     do {
         const std::string_view line = budget.Line(stream);
         const auto status = ParseStatusLine(line);
-        if (!status) throw Error(std::u16string(kNotHttpText));
+        if (!status) throw Error(NotHttpText());
         reply.status = *status;
         reply.statusLine = line;
         ReadHeaders(stream, budget, reply);

@@ -4,18 +4,32 @@
 
 #include "core/Error.h"
 #include "core/Utf.h"
+#include "localisation/InterfaceTexts.h"
 
 namespace kadrix {
 
 namespace {
 
+thread_local const UploadErrorTexts* threadTexts = nullptr;
+
+const UploadErrorTexts& Texts() {
+    static const UploadErrorTexts english = ReadUploadErrorTexts(IniFile{});
+    return threadTexts ? *threadTexts : english;
+}
+
 std::u16string Number(long long n) { return AsciiToUtf16(std::to_string(n)); }
 
-// Whole seconds read better; the shortened bounds of tests are in ms.
-std::u16string DurationText(std::chrono::milliseconds d) {
+// In seconds, the unit the patterns name; the shortened bounds of tests
+// come out as fractions ("0.25").
+std::u16string Seconds(std::chrono::milliseconds d) {
     const long long ms = d.count();
-    if (ms % 1000 != 0) return Number(ms) + u" ms";
-    return Number(ms / 1000) + (ms == 1000 ? u" second" : u" seconds");
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return AsciiToUtf16(text);
 }
 
 std::u16string SizeText(std::size_t bytes) {
@@ -27,36 +41,49 @@ std::u16string SizeText(std::size_t bytes) {
 
 }  // namespace
 
+UploadErrorTexts ReadUploadErrorTexts(const IniFile& language) {
+    const auto read = [&](InterfaceText text) { return ReadMessageText(language, text); };
+    using T = InterfaceText;
+    return {read(T::UploadErrors_ConnectTimeout), read(T::UploadErrors_SendStalled),
+            read(T::UploadErrors_ReplyStalled),   read(T::UploadErrors_ReplyTooLarge),
+            read(T::UploadErrors_HeadersTooLong), read(T::UploadErrors_InvalidHost),
+            read(T::UploadErrors_EmptyReply),     read(T::UploadErrors_NotHttp),
+            read(T::UploadErrors_BadHeader),      read(T::UploadErrors_BadLength),
+            read(T::UploadErrors_BadChunk)};
+}
+
+UploadErrorLanguage::UploadErrorLanguage(const UploadErrorTexts& texts) : previous_(threadTexts) {
+    threadTexts = &texts;
+}
+
+UploadErrorLanguage::~UploadErrorLanguage() { threadTexts = previous_; }
+
 std::u16string SocketErrorText(int code, std::u16string_view description) {
     return u"Socket Error # " + Number(code) + u"\r\n" + std::u16string(description);
 }
 
 std::u16string ConnectTimeoutText(std::u16string_view hostAndPort, std::chrono::milliseconds timeout) {
-    return FormatText(u"The upload service %s did not accept a connection within %s.",
-                      {hostAndPort, DurationText(timeout)});
+    return FormatText(Texts().ConnectTimeout, {hostAndPort, Seconds(timeout)});
 }
 
 std::u16string ReplyStalledText(std::chrono::milliseconds timeout) {
-    return FormatText(u"The upload service stopped answering: nothing arrived for %s.", {DurationText(timeout)});
+    return FormatText(Texts().ReplyStalled, {Seconds(timeout)});
 }
 
 std::u16string SendStalledText(std::chrono::milliseconds timeout) {
-    return FormatText(u"The upload service stopped taking the screenshot: nothing could be sent for %s.",
-                      {DurationText(timeout)});
+    return FormatText(Texts().SendStalled, {Seconds(timeout)});
 }
 
-std::u16string ReplyTooLargeText(std::size_t cap) {
-    return FormatText(u"The upload service's reply is larger than %s.", {SizeText(cap)});
-}
+std::u16string ReplyTooLargeText(std::size_t cap) { return FormatText(Texts().ReplyTooLarge, {SizeText(cap)}); }
 
-std::u16string HeadersTooLongText(std::size_t cap) {
-    return FormatText(u"The upload service sent more than %s of headers.", {SizeText(cap)});
-}
+std::u16string HeadersTooLongText(std::size_t cap) { return FormatText(Texts().HeadersTooLong, {SizeText(cap)}); }
 
-std::u16string InvalidHostText(std::u16string_view value) {
-    return FormatText(u"The upload service set in Settings.ini (Host under [Upload]) is not valid: \"%s\". "
-                      u"Write a host name, host:port or [IPv6 address]:port.",
-                      {value});
-}
+std::u16string InvalidHostText(std::u16string_view value) { return FormatText(Texts().InvalidHost, {value}); }
+
+std::u16string EmptyReplyText() { return Texts().EmptyReply; }
+std::u16string NotHttpText() { return Texts().NotHttp; }
+std::u16string BadHeaderText() { return Texts().BadHeader; }
+std::u16string BadLengthText() { return Texts().BadLength; }
+std::u16string BadChunkText() { return Texts().BadChunk; }
 
 }  // namespace kadrix

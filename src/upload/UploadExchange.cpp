@@ -36,7 +36,7 @@ std::u16string Exchange(const UploadTarget& target, std::string_view jpeg, const
 }  // namespace
 
 UploadOutcome ClassifyReplyText(std::u16string text) {
-    if (text.empty()) return {UploadOutcome::Kind::Failure, std::u16string(kEmptyReplyText)};
+    if (text.empty()) return {UploadOutcome::Kind::Failure, EmptyReplyText()};
     if (text.starts_with(kRefusalMarker)) {
         return {UploadOutcome::Kind::Refusal, text.substr(std::min<std::size_t>(8, text.size()))};
     }

@@ -225,6 +225,9 @@ std::wstring FolderFromEnvironment(const char* variable) {
 }  // namespace
 
 TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
+    // With Settings.ini unreadable it cannot name a language: the default one,
+    // Russian, says that the settings were not saved.
+    const wchar_t* const kNotSaved = L"Настройки не сохранены";
     UploadTestService service;
     const std::string upload = "SaveInFile=1\r\nUploadOnServer=1\r\nFormatSaveInFile=1\r\n[Upload]\r\nHost=127.0.0.1:" +
                                std::to_string(service.Port()) + "\r\n";
@@ -251,7 +254,7 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
          L"Settings.ini", ExpectSettingsUnchanged,
          [](Trial& r) { SetFileAttributesW(r.k.SettingsPath().c_str(), FILE_ATTRIBUTE_NORMAL); }},
         {"Settings.ini locked at start-up", kSaveBmp, [](Trial& r) { r.LockFile(r.k.SettingsPath()); }, L"Settings.ini",
-         Action::CloseSettings, nothing, L"not saved", ExpectSettingsUnchanged, nothing, true},
+         Action::CloseSettings, nothing, kNotSaved, ExpectSettingsUnchanged, nothing, true},
         {"Settings.ini locked at closing the settings window", kSaveBmp, nothing, nullptr, Action::CloseSettings,
          [](Trial& r) {
              r.settingsBefore = ReadFile(r.k.SettingsPath());
@@ -271,7 +274,7 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
              r.settingsBefore = "\xEF\xBB\xBF[Main]\r\nShowHint=0\r\n" + oversized;
              WriteFile(r.k.SettingsPath(), r.settingsBefore);
          },
-         L"Settings.ini", Action::CloseSettings, nothing, L"not saved", ExpectSettingsUnchanged, nothing, true},
+         L"Settings.ini", Action::CloseSettings, nothing, kNotSaved, ExpectSettingsUnchanged, nothing, true},
         {"clipboard held during a capture", kClipboardOnly, nothing, nullptr, Action::Capture,
          [](Trial& r) {
              PutTextOnClipboard(L"the user's text");
@@ -299,9 +302,14 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
          nullptr, Action::None, nothing, nullptr, nothing, nothing},
         {"language file of binary garbage", kSaveBmp, [](Trial& r) { SpoilLanguage(r, Garbage(4096)); }, nullptr,
          Action::None, nothing, nullptr, nothing, nothing},
-        // A language file that cannot be read only drops out of the list, without a word.
+        // The chosen language file cannot be read: said once, in the program's
+        // own words, and the file drops out of the list; the choice stays stored.
         {"language file over the cap", kSaveBmp, [&](Trial& r) { SpoilLanguage(r, "[Main]\r\n" + oversized); },
-         nullptr, Action::CloseSettings, nothing, nullptr, nothing, nothing},
+         L"The language file cannot be read", Action::CloseSettings, nothing, nullptr,
+         [](Trial& r) {
+             EXPECT_NE(ReadFile(r.k.SettingsPath()).find("LanguageFile=English.ini"), std::string::npos);
+         },
+         nothing},
         // The flag is named once; its language stays listed and usable.
         {"flag that is not a PNG", kSaveBmp,
          [](Trial& r) { WriteFile(r.k.Dir() + L"Languages\\Flags\\English.png", "not a picture"); }, L"English.png",

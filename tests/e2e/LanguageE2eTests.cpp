@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KadrixVersion.h"
 #include "e2e/E2e.h"
 #include "support/WindowTree.h"
 
@@ -79,7 +80,7 @@ TEST(LanguageSwitch, ThePickerChangesEveryWindowAtOnceAndTheFileOnClose) {
     EXPECT_EQ(Text(about), L"About Kadrix") << "the About box did not follow";
     EXPECT_TRUE(HasChildWithText(about, L"Close"));
     const std::vector<HWND> aboutControls = Descendants(about);
-    EXPECT_TRUE(std::any_of(aboutControls.begin(), aboutControls.end(), [](HWND c) { return Text(c).rfind(L"Version 2.4.0.1049 (64-", 0) == 0; }))
+    EXPECT_TRUE(std::any_of(aboutControls.begin(), aboutControls.end(), [](HWND c) { return Text(c).rfind(L"Version " KADRIX_VERSION_TEXT L" (64-", 0) == 0; }))
         << "the version line was not composed again";
     EXPECT_NE(ReadFile(k.SettingsPath()).find("LanguageFile=Russian.ini"), std::string::npos)
         << "the choice must reach the file only when the window closes";

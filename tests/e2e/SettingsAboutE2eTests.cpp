@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "KadrixVersion.h"
 #include "about/PeImage.h"
 #include "about/VersionInfo.h"
 #include "e2e/E2e.h"
@@ -140,7 +141,7 @@ TEST(AboutDialog, ShowsTheVersionAndThisBuildsDate) {
     k.StartAndWaitReady();
     HWND about = OpenFromTray(k, kAboutRow, L"TForm_About");
     ASSERT_NE(about, nullptr);
-    HWND version = Control(about, [](HWND, const std::wstring& t) { return t.find(L"2.4.0.1049") != std::wstring::npos; });
+    HWND version = Control(about, [](HWND, const std::wstring& t) { return t.find(L"" KADRIX_VERSION_TEXT) != std::wstring::npos; });
     ASSERT_NE(version, nullptr);
     EXPECT_NE(Text(version).find(L"(64-"), std::wstring::npos);
 

@@ -2,10 +2,14 @@
 // the program's hot key, its texts or the user's settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "e2e/E2e.h"
+#include "localisation/IniFile.h"
+#include "localisation/InterfaceTexts.h"
+#include "localisation/TextDecoding.h"
 
 using namespace e2e;
 
@@ -99,6 +103,19 @@ TEST(StartupFiles, ABadFileCostsOneMessageAndNothingElse) {
     }
 }
 
+namespace {
+
+// A message's words up to its first value, as the installed language file
+// has them: the box must say it in the user's language.
+std::wstring MessageStart(const Kadrix& k, const wchar_t* languageFile, kadrix::InterfaceText text) {
+    const auto ini = kadrix::IniFile::Parse(kadrix::DecodeText(ReadFile(k.Dir() + L"Languages\\" + languageFile),
+                                                               kadrix::NoBomEncoding::Utf8, 0));
+    const std::u16string value = kadrix::ReadMessageText(ini, text);
+    return std::wstring(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(std::min(value.find(u"%s"), value.size())));
+}
+
+}  // namespace
+
 TEST(StartupFiles, SettingsThatCouldNotBeReadAreNeverOverwritten) {
     Kadrix k;
     const std::string original = "\xEF\xBB\xBF[Main]\r\nShowHint=0\r\nHotKey2=81\r\n[Screenshot]\r\nSaveInFile=0\r\n";
@@ -113,7 +130,10 @@ TEST(StartupFiles, SettingsThatCouldNotBeReadAreNeverOverwritten) {
     HWND settings = Kadrix::FindProcessWindow(k.Pid(), L"TForm_SettingsProgram");
     PostMessageW(settings, WM_CLOSE, 0, 0);
     const std::wstring text = TakeBoxText(k.Pid());
-    EXPECT_NE(text.find(L"not saved"), std::wstring::npos) << Narrow(text);
+    // Settings.ini could not say which language: the default one speaks.
+    const std::wstring start = MessageStart(k, L"Russian.ini", kadrix::InterfaceText::ProgramMessages_SettingsNotSaved);
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(text.rfind(start, 0), 0u) << Narrow(text);
     EXPECT_EQ(ReadFile(k.SettingsPath()), original);
     EXPECT_FALSE(IsWindowVisible(settings));
 }
@@ -126,7 +146,9 @@ TEST(StartupFiles, ATakenHotKeyIsSaidOnceAndTakenBackWhenFree) {
     k.Start();
     const std::wstring text = TakeBoxText(k.Pid());
     EXPECT_NE(text.find(L"Ctrl+P"), std::wstring::npos) << Narrow(text);
-    EXPECT_NE(text.find(L"taken"), std::wstring::npos) << Narrow(text);
+    const std::wstring start = MessageStart(k, L"Russian.ini", kadrix::InterfaceText::ProgramMessages_HotKeyTaken);
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(text.rfind(start, 0), 0u) << Narrow(text);
 
     // Let it go; opening the tray menu takes it back.
     UnregisterHotKey(nullptr, kOtherProgram);

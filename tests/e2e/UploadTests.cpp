@@ -9,6 +9,9 @@
 
 #include "core/Utf.h"
 #include "e2e/E2e.h"
+#include "localisation/IniFile.h"
+#include "localisation/InterfaceTexts.h"
+#include "localisation/TextDecoding.h"
 #include "support/UploadTestService.h"
 #include "upload/Connection.h"
 #include "upload/HttpReply.h"
@@ -32,12 +35,28 @@ struct UploadFixture : testing::Test {
     void Start(const std::string& uploadSection) {
         CreateDirectoryW(shots.c_str(), nullptr);
         PutTextOnClipboard(L"before");
-        K().WriteSettings("[Main]\r\nShowHint=0\r\n[Screenshot]\r\nSavePath=" + std::string(shots.begin(), shots.end()) +
+        K().WriteSettings("[Main]\r\nShowHint=0\r\nLanguageFile=English.ini\r\n[Screenshot]\r\nSavePath=" + std::string(shots.begin(), shots.end()) +
                         "\r\nSaveInFile=1\r\nUploadOnServer=1\r\nFormatSaveInFile=0\r\n" + uploadSection);
         K().StartAndWaitReady();
     }
 
     void Capture(int shift = 0) { SelectAndEnter(K().MainWindow(), shift); }
+
+    // A message text of the installed language file the settings name.
+    std::wstring LanguageText(kadrix::InterfaceText text) {
+        const auto ini = kadrix::IniFile::Parse(kadrix::DecodeText(ReadFile(K().Dir() + L"Languages\\English.ini"),
+                                                                   kadrix::NoBomEncoding::Utf8, 0));
+        const std::u16string value = kadrix::ReadMessageText(ini, text);
+        return std::wstring(value.begin(), value.end());
+    }
+
+    // The success box: the language's caption and text. (Its flags cannot be
+    // read from outside under Wine, which shows MB_TOPMOST boxes without the
+    // topmost style and keeps icon handles per process.)
+    void ExpectSuccessBox(const MessageBoxInfo& box) {
+        EXPECT_EQ(box.title, LanguageText(kadrix::InterfaceText::UploadScreenshotOnServer_Caption));
+        EXPECT_EQ(box.text, LanguageText(kadrix::InterfaceText::UploadScreenshotOnServer_SuccessfulUpload));
+    }
 
     std::string SavedFile() {
         WIN32_FIND_DATAW found;
@@ -74,6 +93,8 @@ TEST_F(UploadFixture, EnterUploadsTheSavedJpegAndTheAddressGoesToTheClipboard) {
     Start("[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\n");
     Capture();
     ASSERT_TRUE(service.WaitForRequests(1, 20s));
+    ASSERT_TRUE(WaitFor([&] { return MessageBoxes(K().Pid()).size() == 1; }, 20s)) << "the upload showed no box";
+    ExpectSuccessBox(MessageBoxes(K().Pid())[0]);
     EXPECT_EQ(TakeBoxes(K().Pid()).size(), 1u);
     EXPECT_EQ(ClipboardText(), L"http://127.0.0.1/shots/first.jpg");
     const std::string saved = SavedFile();
@@ -91,15 +112,19 @@ TEST_F(UploadFixture, EnterUploadsTheSavedJpegAndTheAddressGoesToTheClipboard) {
 TEST_F(UploadFixture, FailuresAreShownAndLeaveTheClipboardAlone) {
     UploadTestService service;
     service.Answer(answers::RefusalUtf8("Файл не принят"));
+    using kadrix::InterfaceText;
+    const std::wstring failed = LanguageText(InterfaceText::UploadScreenshotOnServer_ErrorUpload) + L"\r\n";
+    // The whole text of each box: the language's lines and the cause.
     struct Case {
         const char* name;
         std::string upload;
-        std::wstring inTheBox;
+        std::wstring text;   // the box's text starts with this
+        bool whole = true;   // and is exactly this
     };
     const Case cases[] = {
         {"refusal", "[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\n", L"Файл не принят"},
-        {"refused connection", "[Upload]\r\nHost=127.0.0.1:1\r\n", L"Socket Error # 10061"},
-        {"no host", "", L"Host"},
+        {"refused connection", "[Upload]\r\nHost=127.0.0.1:1\r\n", failed + L"Socket Error # 10061\r\n", false},
+        {"no host", "", failed + LanguageText(InterfaceText::UploadScreenshotOnServer_NoHost)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +135,12 @@ TEST_F(UploadFixture, FailuresAreShownAndLeaveTheClipboardAlone) {
         Capture();
         const auto boxes = TakeBoxes(K().Pid());
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].text.find(c.inTheBox), std::wstring::npos) << Narrow(boxes[0].text);
+        EXPECT_EQ(boxes[0].title, LanguageText(InterfaceText::UploadScreenshotOnServer_Caption));
+        if (c.whole) {
+            EXPECT_EQ(boxes[0].text, c.text);
+        } else {
+            EXPECT_EQ(boxes[0].text.rfind(c.text, 0), 0u) << Narrow(boxes[0].text);
+        }
         EXPECT_EQ(boxes[0].text.find(L"Ошибка."), std::wstring::npos) << "the marker is not shown";
         EXPECT_EQ(ClipboardText(), L"before");
         // No address was stored: copy last address says there is none.
@@ -122,18 +152,28 @@ TEST_F(UploadFixture, FailuresAreShownAndLeaveTheClipboardAlone) {
 
 TEST_F(UploadFixture, TwoUploadsSideBySideLeaveTheLaterAddress) {
     UploadTestService service;
-    service.Answer(answers::Address("http://127.0.0.1/shots/first.jpg"));
+    // The first exchange stays open, its reply held back, while the second
+    // capture is taken and uploaded, and ends after it.
+    service.Answer(answers::Held(answers::Address("http://127.0.0.1/shots/first.jpg")));
     Start("[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\n");
     Capture();
     ASSERT_TRUE(service.WaitForRequests(1, 20s));
-    // The second capture opens once the first success box is up: a box that
-    // came up later would take the keyboard from the open capture.
-    ASSERT_TRUE(WaitFor([&] { return MessageBoxes(K().Pid()).size() == 1; }, 20s)) << "the first upload showed no box";
     service.Answer(answers::Address("http://127.0.0.1/shots/second.jpg"));
-    Capture(20);  // while the first success box is still up
+    Capture(20);
     ASSERT_TRUE(service.WaitForRequests(2, 20s));
     EXPECT_TRUE(WaitFor([] { return ClipboardText() == L"http://127.0.0.1/shots/second.jpg"; }));
+    ASSERT_TRUE(WaitFor([&] { return MessageBoxes(K().Pid()).size() == 1; }, 20s)) << "the second upload showed no box";
+
+    // The first upload ends last: its address is the one left, on the
+    // clipboard and for the menu's copy.
+    service.ReleaseHeld();
+    EXPECT_TRUE(WaitFor([] { return ClipboardText() == L"http://127.0.0.1/shots/first.jpg"; }));
+    ASSERT_TRUE(WaitFor([&] { return MessageBoxes(K().Pid()).size() == 2; }, 20s)) << "the first upload showed no box";
+    for (const auto& box : MessageBoxes(K().Pid())) ExpectSuccessBox(box);
     EXPECT_EQ(TakeBoxes(K().Pid(), 2).size(), 2u);
+    PutTextOnClipboard(L"something else");
+    CopyLastAddress();
+    EXPECT_TRUE(WaitFor([] { return ClipboardText() == L"http://127.0.0.1/shots/first.jpg"; }));
 }
 
 TEST_F(UploadFixture, ASilentServiceBlocksNeitherCapturesNorExit) {

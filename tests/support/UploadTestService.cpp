@@ -116,6 +116,10 @@ ServiceAnswer Slowly(ServiceAnswer answer, std::chrono::milliseconds perByte) {
     answer.perByte = perByte;
     return answer;
 }
+ServiceAnswer Held(ServiceAnswer answer) {
+    answer.held = true;
+    return answer;
+}
 ServiceAnswer OverCap(std::size_t bodySize) { return Text("text/plain", std::string(bodySize, 'x')); }
 ServiceAnswer EmptyOk() { return Text("text/plain; charset=utf-8", ""); }
 ServiceAnswer Raw(std::string_view bytes) { return {std::string(bytes)}; }
@@ -185,6 +189,14 @@ void UploadTestService::Answer(ServiceAnswer answer) {
     answer_ = std::move(answer);
 }
 
+void UploadTestService::ReleaseHeld() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    changed_.notify_all();
+}
+
 std::vector<std::string> UploadTestService::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -231,6 +243,10 @@ void UploadTestService::Serve(std::uintptr_t socketValue) {
         answer = answer_;
     }
     changed_.notify_all();
+    if (answer.held) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopping_ || released_; });
+    }
 
     std::string_view out = answer.bytes;
     const std::size_t piece = answer.perByte.count() > 0 ? 1 : std::size_t{1} << 20;

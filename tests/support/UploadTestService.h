@@ -21,6 +21,7 @@ struct ServiceAnswer {
     std::string bytes;      // sent as they are once the request has been read
     bool holdOpen = false;  // then keep the connection open and silent until the service stops
     std::chrono::milliseconds perByte{0};  // sent one byte at a time, this long apart
+    bool held = false;  // sent only once the test calls ReleaseHeld (or the service stops)
 };
 
 // The answers upload tests need; every body is sent with a Content-Length
@@ -42,6 +43,7 @@ ServiceAnswer OverCap(std::size_t bodySize);                      // 200 with a 
 ServiceAnswer EmptyOk();                                          // 200, Content-Length: 0
 ServiceAnswer Raw(std::string_view bytes);                        // anything, then close
 ServiceAnswer Slowly(ServiceAnswer answer, std::chrono::milliseconds perByte);  // byte by byte
+ServiceAnswer Held(ServiceAnswer answer);  // kept back until ReleaseHeld
 }  // namespace answers
 
 class UploadTestService {
@@ -63,6 +65,9 @@ public:
     // The bytes of each request read so far, in the order they were complete.
     std::vector<std::string> Requests() const;
 
+    // Lets every held answer go, those of exchanges open now and later.
+    void ReleaseHeld();
+
     // True once at least n requests have been read, false after `timeout`.
     bool WaitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
 
@@ -77,6 +82,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopping_ = false;
+    bool released_ = false;
     ServiceAnswer answer_;
     std::vector<std::string> requests_;
     std::vector<std::thread> connections_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KadrixVersion.h"
 #include "about/PeImage.h"
 #include "about/VersionInfo.h"
 #include "core/Utf.h"
@@ -249,7 +250,7 @@ TEST(AboutPeImage, TheBuiltKadrixExeCarriesItsVersionAndBuildTime) {
     const std::vector<uint8_t> exe((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto version = ReadFixedFileVersion(exe, PeLayout::File);
     ASSERT_TRUE(version);
-    EXPECT_EQ(U8(FormatFileVersion(version->VersionMS, version->VersionLS, u"%d.%d.%d.%d")), "2.4.0.1049");
+    EXPECT_EQ(U8(FormatFileVersion(version->VersionMS, version->VersionLS, u"%d.%d.%d.%d")), KADRIX_VERSION_TEXT);
     const auto stamp = ResourceTimeDateStamp(exe, PeLayout::File);
     ASSERT_TRUE(stamp);
     const DateTime built = DecodeDosDateTime(*stamp);

@@ -103,6 +103,17 @@ TEST(LanguageFiles, CarryTheWholeVocabulary) {
             }
         }
         EXPECT_EQ(found, Vocabulary()) << name;
+        // A text with values takes exactly as many as the program fills in,
+        // or a value would go to the wrong place or be lost.
+        for (const kadrix::TextKey& key : kadrix::kInterfaceTexts) {
+            const auto places = [](std::u16string_view text) {
+                size_t n = 0;
+                for (size_t at = text.find(u"%s"); at != std::u16string_view::npos; at = text.find(u"%s", at + 2)) ++n;
+                return n;
+            };
+            EXPECT_EQ(places(ini.ReadString(key.Section, key.Key, u"")), places(key.Fallback))
+                << name << ": " << kadrix::Utf16ToUtf8(key.Section) << "/" << kadrix::Utf16ToUtf8(key.Key);
+        }
         // Two languages with one name could not be told apart in the picker.
         EXPECT_TRUE(displayNames.insert(ini.ReadString(u"Main", u"Language", u"")).second) << name;
         // The hints name the keys that the hint panel shows in red.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "core/Error.h"
@@ -9,8 +10,23 @@ using namespace kadrix;
 
 namespace {
 
+// File names compare as Windows compares them: without regard to letter case.
+char16_t Fold(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);  // Latin-1: é is É
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);            // Cyrillic
+    return c;
+}
+
+struct NameLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char16_t x, char16_t y) { return Fold(x) < Fold(y); });
+    }
+};
+
 struct FakeFiles {
-    std::map<std::u16string, std::string> files;
+    std::map<std::u16string, std::string, NameLess> files;
     std::vector<std::u16string> reads;
     ReadFileFn Reader() {
         return [this](const std::u16string& path) -> std::optional<std::string> {
@@ -40,7 +56,10 @@ TEST(ReadLanguageLines, FollowsTheSettingsFile) {
         {"no mark: legacy code page", "[Main]\r\nLanguageFile=\xE9.ini\r\n", u"from é"},
         {"no section", "LanguageFile=English.ini\r\n", u"from russian"},
         {"missing file named", "[Main]\r\nLanguageFile=Nope.ini\r\n", u"default"},
-        {"other case is another name", "[Main]\r\nLanguageFile=ENGLISH.INI\r\n", u"default"},
+        // The file system, not the reader, decides: on Windows another case
+        // names the same file.
+        {"other case, same file", "[Main]\r\nLanguageFile=ENGLISH.INI\r\n", u"from english"},
+        {"other case of a non-ASCII name", "\xEF\xBB\xBF[Main]\r\nLanguageFile=\xC3\x89.ini\r\n", u"from é"},
         {"english", "[MAIN]\r\nlanguagefile = English.ini \r\n", u"from english"},
     };
     for (const auto& c : cases) {

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 #include "core/Error.h"
 #include "core/Utf.h"
+#include "localisation/IniFile.h"
 #include "support/ScriptedConnection.h"
 #include "support/UploadTestService.h"
 #include "upload/Charset.h"
@@ -57,7 +59,7 @@ TEST(UploadExchange, EveryReplyOfTheServiceAndWhatItBecomes) {
         {"body to the close", answers::ToCloseAddress(kUrl), {K::Address, AsciiToUtf16(kUrl)}},
         {"close before the reply ends", answers::ClosesEarly(kUrl), {K::Failure, u"Connection Closed Gracefully."}},
         {"reply never comes", answers::Silent(),
-         {K::Failure, u"The upload service stopped answering: nothing arrived for 300 ms."}},
+         {K::Failure, u"The upload service stopped answering: nothing arrived for 0.3 seconds."}},
         {"body over the cap", answers::OverCap((1 << 20) + 1),
          {K::Failure, u"The upload service's reply is larger than 1 MiB."}},
         {"empty 200", answers::EmptyOk(), {K::Failure, u"The upload service sent an empty reply."}},
@@ -117,7 +119,7 @@ TEST(UploadExchange, ConnectingGivesUpAtItsBound) {
     EXPECT_EQ(UploadJpeg({"127.0.0.1", listener.Port()}, kJpeg, kMoment, *connector, limits),
               (UploadOutcome{K::Failure, u"The upload service 127.0.0.1:" +
                                              AsciiToUtf16(std::to_string(listener.Port())) +
-                                             u" did not accept a connection within 400 ms."}));
+                                             u" did not accept a connection within 0.4 seconds."}));
 }
 
 TEST(UploadExchange, ConnectTimeoutNamesTheServiceAndTheBound) {
@@ -135,8 +137,8 @@ TEST(UploadExchange, ConnectTimeoutNamesTheServiceAndTheBound) {
 
 TEST(UploadReply, BrokenRepliesFailWithClearErrors) {
     struct Case { const char* name; std::string reply; std::u16string error; };
-    const std::u16string closed(kConnectionClosedText), notHttp(kNotHttpText), badChunk(kBadChunkText);
-    const std::u16string badHeader(kBadHeaderText), badLength(kBadLengthText);
+    const std::u16string closed(kConnectionClosedText), notHttp(NotHttpText()), badChunk(BadChunkText());
+    const std::u16string badHeader(BadHeaderText()), badLength(BadLengthText());
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
     const Case cases[] = {
@@ -222,7 +224,7 @@ TEST(UploadReply, StallsAndOversizedLengthsFailBeforeWaitingOrReading) {
         ReadHttpReply(stalled, {std::chrono::milliseconds(250), 1 << 20});
         ADD_FAILURE() << "a stalled reply was read";
     } catch (const Error& e) {
-        EXPECT_EQ(e.Message(), u"The upload service stopped answering: nothing arrived for 250 ms.");
+        EXPECT_EQ(e.Message(), u"The upload service stopped answering: nothing arrived for 0.25 seconds.");
     }
     test::ScriptedConnection huge("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", 1 << 20, true);
     try {
@@ -231,6 +233,34 @@ TEST(UploadReply, StallsAndOversizedLengthsFailBeforeWaitingOrReading) {
     } catch (const Error& e) {
         EXPECT_EQ(e.Message(), u"The upload service's reply is larger than 1000 bytes.");
     }
+}
+
+// An upload's errors come in the language its worker was made with: the
+// language's pattern where it has one, the program's own where it lacks the
+// key, and only on the thread that runs that upload.
+TEST(UploadReply, ErrorsFollowTheLanguageOfTheirUpload) {
+    const IniFile language = IniFile::Parse(u"[UploadErrors]\nReplyStalled=Nichts kam %s Sekunden lang.\n"
+                                            u"BadChunk=Teile kaputt</br>(chunked)\n");
+    const auto stalledText = [] {
+        test::ScriptedConnection stalled("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 1 << 20, true);
+        try {
+            ReadHttpReply(stalled, {std::chrono::milliseconds(1500), 1 << 20});
+        } catch (const Error& e) {
+            return e.Message();
+        }
+        return std::u16string(u"(no error)");
+    };
+    const UploadErrorTexts texts = ReadUploadErrorTexts(language);
+    {
+        const UploadErrorLanguage german(texts);
+        EXPECT_EQ(stalledText(), u"Nichts kam 1.5 Sekunden lang.");
+        EXPECT_EQ(BadChunkText(), u"Teile kaputt\r\n(chunked)");
+        EXPECT_EQ(ReplyTooLargeText(1 << 20), u"The upload service's reply is larger than 1 MiB.");
+        std::u16string elsewhere;
+        std::thread([&] { elsewhere = BadChunkText(); }).join();
+        EXPECT_EQ(elsewhere, u"The upload service sent a malformed chunked reply.");
+    }
+    EXPECT_EQ(stalledText(), u"The upload service stopped answering: nothing arrived for 1.5 seconds.");
 }
 
 TEST(UploadReplyCharset, HeaderMetaElementAndXmlDeclarationChooseTheCharset) {

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <png.h>
+
+#include "KadrixVersion.h"
 #include "image/Png.h"
 #include "image/Scale32.h"
 #include "localisation/InterfaceTexts.h"
@@ -117,6 +120,22 @@ COLORREF PaintedItemPixel(ProgramWindows& forms, HWND combo, int index, UINT sta
     return pixel;
 }
 
+// A valid PNG of 4096 x 4096 grey pixels: 64 MiB once decoded, a few KB as a file.
+std::string HugePng() {
+    std::vector<std::uint8_t> pixels(size_t{4096} * 4096, 0x80);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4096;
+    image.height = 4096;
+    image.format = PNG_FORMAT_GRAY;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::string out(size, '\0');
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
 // The colour the flag's own picture has at (x, y) of the 24 x 20 cell.
 COLORREF FlagPixel(const std::wstring& flagPath, int x, int y) {
     const kadrix::Image32 cell = kadrix::ScaleImage32(kadrix::DecodePng(kadrix::win::ReadFileBytes(flagPath).value_or("")), 24, 20);
@@ -209,6 +228,8 @@ TEST(LanguagePicker, ADamagedFlagCostsOnlyThatFlag) {
     const testsupport::TempFolder folder;
     CopyLanguages(folder, {L"Russian.ini", L"German.ini", L"English.ini"});
     WriteBytes(folder.Path() + L"Languages\\Flags\\German.png", "\x89PNG\r\n\x1a\nthis is no picture");
+    // A picture no flag needs: refused before it is decoded.
+    WriteBytes(folder.Path() + L"Languages\\Flags\\Russian.png", HugePng());
     WriteSettings(folder, "English.ini");
     ProgramWindows forms(folder.Path());
     HWND combo = DescendantOfClass(forms.settings.Handle(), L"ComboBox");
@@ -217,9 +238,11 @@ TEST(LanguagePicker, ADamagedFlagCostsOnlyThatFlag) {
     for (int i = 0; i < 3; ++i) {
         const std::wstring file = ListText(files, LB_GETTEXTLEN, LB_GETTEXT, i);
         const COLORREF spot = PaintedItemPixel(forms, combo, i, 0, 12, 10);
-        if (file == L"German.ini") {
-            EXPECT_EQ(ListText(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, i), L"Deutsch");
-            EXPECT_EQ(spot, GetSysColor(COLOR_WINDOW));
+        if (file == L"German.ini" || file == L"Russian.ini") {
+            EXPECT_EQ(spot, GetSysColor(COLOR_WINDOW)) << Utf8(file);
+            if (file == L"German.ini") {
+                EXPECT_EQ(ListText(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, i), L"Deutsch");
+            }
         } else {
             EXPECT_NE(spot, GetSysColor(COLOR_WINDOW)) << Utf8(file);
         }
@@ -228,10 +251,41 @@ TEST(LanguagePicker, ADamagedFlagCostsOnlyThatFlag) {
     EXPECT_EQ(Text(forms.settings.Handle()), L"Settings");
     EXPECT_FALSE(RegisterHotKey(nullptr, 0x7310, MOD_CONTROL, 'P')) << "no screenshot hot key";
     UnregisterHotKey(nullptr, 0x7310);
+    // However many flags are damaged, one box lists them, in the language.
     const std::vector<std::wstring> errors = ShowAndCloseErrors();
     ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(L"These language flags cannot be shown:\r\n", 0), 0u) << Utf8(errors[0]);
     EXPECT_NE(errors[0].find(L"German.png"), std::wstring::npos) << Utf8(errors[0]);
+    EXPECT_NE(errors[0].find(L"Russian.png"), std::wstring::npos) << Utf8(errors[0]);
     EXPECT_NE(errors[0].find(L"PNG error"), std::wstring::npos) << Utf8(errors[0]);
+}
+
+// A language file that cannot be read (held open by another program, or
+// larger than any language file) is said once, and every box still has the
+// program's own caption and text.
+TEST(ApplyLanguage, AnUnreadableLanguageFileIsSaidOnceAndBoxesKeepTheirTexts) {
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "over 16 MiB");
+        const testsupport::TempFolder folder;
+        CopyLanguages(folder, {L"English.ini"});
+        const std::wstring path = folder.Path() + L"Languages\\Broken.ini";
+        WriteBytes(path, locked ? std::string("\xEF\xBB\xBF[Main]\r\nLanguage=Broken\r\n")
+                                : std::string((16u << 20) + 1, ';'));
+        HANDLE holder = locked ? CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                               : INVALID_HANDLE_VALUE;
+        WriteSettings(folder, "Broken.ini");
+        {
+            ProgramWindows forms(folder.Path());
+            EXPECT_EQ(forms.background.CopyClipboardLastURL_Caption, L"Last screenshot URL");
+            EXPECT_NE(forms.background.CopyClipboardLastScreenshot_Text.find(L"\r\n"), std::wstring::npos);
+            const std::vector<std::wstring> errors = ShowAndCloseErrors();
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].rfind(L"The language file cannot be read, so Kadrix shows its built-in texts.", 0), 0u)
+                << Utf8(errors[0]);
+            EXPECT_NE(errors[0].find(L"Broken.ini"), std::wstring::npos) << Utf8(errors[0]);
+        }
+        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+    }
 }
 
 // ---- ApplyLanguage ----------------------------------------------------------
@@ -307,7 +361,7 @@ TEST(ApplyLanguage, EveryKeyOfTheTableReachesItsControl) {
             EXPECT_EQ(forms.settings.TitleSelectDirectory, Marker(key));
         } else if (key == T::AboutProgram_Version || key == T::AboutProgram_Bit) {
             // The test executable has no version resource: an empty version.
-            EXPECT_EQ(shown.count(Marker(T::AboutProgram_Version) + L"  (64-" + Marker(T::AboutProgram_Bit) + L")"), 1u);
+            EXPECT_EQ(shown.count(Marker(T::AboutProgram_Version) + L" " KADRIX_VERSION_TEXT L" (64-" + Marker(T::AboutProgram_Bit) + L")"), 1u);
         } else if (key == T::AboutProgram_DataBuild) {
             const std::wstring start = Marker(key) + L" ";
             EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::wstring& t) {
@@ -353,7 +407,7 @@ TEST(ApplyLanguage, MissingSectionsGiveEmptyTextsAndNoLanguageKeepsTheBuiltInOne
         EXPECT_EQ(Text(about), L"");
         const std::multiset<std::wstring> shown = ShownTexts(forms);
         EXPECT_EQ(shown.count(L"  "), 4u) << "four group boxes with only their spaces";
-        EXPECT_EQ(shown.count(L"  (64-)"), 1u) << "the version line around empty texts";
+        EXPECT_EQ(shown.count(L" " KADRIX_VERSION_TEXT L" (64-)"), 1u) << "the version line around empty texts";
         for (const std::wstring& t : shown) {
             EXPECT_TRUE(t.find(L"Закрыть") == std::wstring::npos && t.find(L"Настройки") == std::wstring::npos)
                 << Utf8(t);

@@ -1,7 +1,8 @@
 // The settings window and the About box in-process under Wine: the hot-key
 // letter, the format group, every way of closing, the folder chooser's
-// result, the link's hover state, and the layout at several display scales
-// with the texts of every shipped language.
+// result, the link's hover state, and the layout (nothing cut off, outside or
+// overlapping) at several display scales with the texts of every shipped
+// language.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "KadrixVersion.h"
 #include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
 #include "support/WindowTree.h"
@@ -257,8 +259,8 @@ TEST(AboutBox, VersionAndDateLines) {
     const testsupport::TempFolder folder;
     ProgramWindows forms(folder.Path());
     HWND about = forms.about.Handle();
-    // The test executable carries no version resource: an empty version.
-    EXPECT_NE(ByText(about, L"Static", L"Версия  (64-бит)"), nullptr);
+    // The test executable carries the program's version resource.
+    EXPECT_NE(ByText(about, L"Static", L"Версия " KADRIX_VERSION_TEXT L" (64-бит)"), nullptr);
     forms.about.SetDateBuild(L"D");
     EXPECT_NE(FindControl(about, [](HWND c) { return Text(c).rfind(L"D ", 0) == 0 && Text(c).size() == 21; }),
               nullptr);
@@ -324,6 +326,32 @@ std::vector<std::wstring> LayoutProblems(HWND window, UINT dpi) {
     return problems;
 }
 
+// No two sibling controls overlap, unless one holds the other whole: a group
+// box, a page, the header band or a panel holding what lies on it.
+std::vector<std::wstring> OverlapProblems(HWND window) {
+    std::vector<std::wstring> problems;
+    std::vector<HWND> shown;
+    for (HWND c : Descendants(window)) {
+        if (GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) shown.push_back(c);
+    }
+    const auto holds = [](const RECT& outer, const RECT& inner) {
+        return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+               outer.bottom >= inner.bottom;
+    };
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            if (GetParent(shown[i]) != GetParent(shown[j])) continue;
+            RECT a, b, both;
+            GetWindowRect(shown[i], &a);
+            GetWindowRect(shown[j], &b);
+            if (!IntersectRect(&both, &a, &b) || holds(a, b) || holds(b, a)) continue;
+            problems.push_back(ClassOf(shown[i]) + L" \"" + Text(shown[i]) + L"\" overlaps " + ClassOf(shown[j]) +
+                               L" \"" + Text(shown[j]) + L"\"");
+        }
+    }
+    return problems;
+}
+
 void ChangeDpi(HWND window, UINT dpi) {
     RECT rc;
     GetWindowRect(window, &rc);
@@ -357,6 +385,9 @@ TEST(DialogLayout, NothingClippedOrOutsideAtEveryScaleInEveryLanguage) {
                 EXPECT_EQ(client.right, MulDiv(width, static_cast<int>(dpi), 96));
                 EXPECT_EQ(client.bottom, MulDiv(height, static_cast<int>(dpi), 96));
                 for (const std::wstring& p : LayoutProblems(window, dpi)) {
+                    ADD_FAILURE() << Utf8(p);
+                }
+                for (const std::wstring& p : OverlapProblems(window)) {
                     ADD_FAILURE() << Utf8(p);
                 }
             }

@@ -62,5 +62,8 @@ TEST(TrayMenu, LanguageReplacesCaptionsAndKeepsTheShortcut) {
     EXPECT_EQ(Caption(menu, 7), L"Quit");
     EXPECT_EQ(forms.background.CopyClipboardLastURL_Caption, L"None");
     EXPECT_EQ(forms.background.CopyClipboardLastURL_Text, L"No upload\r\nyet");
-    EXPECT_EQ(forms.background.CopyClipboardLastScreenshot_Text, L"");
+    // A box never shows an empty text: a message the language lacks is the program's own.
+    EXPECT_EQ(forms.background.CopyClipboardLastScreenshot_Text,
+              L"No screenshot has been saved to a file yet.\r\nSwitch on saving to a file in the settings and take a "
+              L"screenshot; it can then be copied again from this menu.");
 }

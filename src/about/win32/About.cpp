@@ -172,6 +172,18 @@ void TForm_About::LayOutControls() {
         SetWindowPos(Label_Author, nullptr, copyright.right + ScaleTo(4, dpi_), author.top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    // A version line and a date line too long to share their row (Spanish):
+    // the two go one above the other at the foot of the band, the date still
+    // right-aligned, both still on the band.
+    const RECT version = RectInRoot(Label_Version);
+    const RECT date = RectInRoot(Label_DateBuild);
+    if (date.left < version.right + ScaleTo(8, dpi_)) {
+        const int versionHeight = version.bottom - version.top;
+        const int dateTop = RectInRoot(Image_Background).bottom - ScaleTo(2, dpi_) - (date.bottom - date.top);
+        SetWindowPos(Label_Version, nullptr, version.left, dateTop - versionHeight, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Label_DateBuild, nullptr, date.left, dateTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     // A caption too long for the room left of the link moves the pair right,
     // keeping the 6-pixel gap, rather than leaving the window.
     const RECT homePage = RectInRoot(Label_HomePage);

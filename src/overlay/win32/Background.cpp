@@ -72,7 +72,11 @@ private:
 };
 
 TForm_Background::TForm_Background(const CaptureSettings& settings, WindowCommands& windows)
-    : settings_(settings), windows_(windows), monitors_(SystemMonitors) {}
+    : settings_(settings), windows_(windows), monitors_(SystemMonitors) {
+    // The program's own message texts until a language file gives its own:
+    // with none that can be read, a box still has a caption and a text.
+    ApplyMessageTexts(IniFile{});
+}
 
 TForm_Background::~TForm_Background() { DestroyHandle(); }
 
@@ -401,6 +405,11 @@ void TForm_Background::ApplyLanguage(const IniFile& language) {
                           text(InterfaceText::PopupMenuTray_SettingsProgram),
                           text(InterfaceText::PopupMenuTray_AboutProgram), text(InterfaceText::PopupMenuTray_Exit)});
 
+    ApplyMessageTexts(language);
+}
+
+void TForm_Background::ApplyMessageTexts(const IniFile& language) {
+    auto text = [&](InterfaceText key) { return W(ReadText(language, key)); };
     CopyClipboardLastURL_Caption = text(InterfaceText::CopyClipboardLastURL_Caption);
     CopyClipboardLastURL_Text = W(ReadMessageText(language, InterfaceText::CopyClipboardLastURL_Text));
     CopyClipboardLastScreenshot_Caption = text(InterfaceText::CopyClipboardLastScreenshot_Caption);
@@ -409,7 +418,8 @@ void TForm_Background::ApplyLanguage(const IniFile& language) {
     uploadTexts_ = {text(InterfaceText::UploadScreenshotOnServer_Caption),
                     W(ReadMessageText(language, InterfaceText::UploadScreenshotOnServer_ErrorUpload)),
                     text(InterfaceText::UploadScreenshotOnServer_SuccessfulUpload),
-                    W(ReadMessageText(language, InterfaceText::UploadScreenshotOnServer_NoHost))};
+                    W(ReadMessageText(language, InterfaceText::UploadScreenshotOnServer_NoHost)),
+                    ReadUploadErrorTexts(language)};
 }
 
 // ---- tray icon and menu -----------------------------------------------------

@@ -206,6 +206,9 @@ private:
     // The address of the last successful upload (spelling kept from the first
     // design); shared with the upload workers, which may outlive this window.
     const std::shared_ptr<LastAddress> LastURLAdress = std::make_shared<LastAddress>();
+    // The stored message texts and the upload's, from the language or, for a
+    // key it lacks, the program's own.
+    void ApplyMessageTexts(const kadrix::IniFile& language);
     // The boxes' texts in the language applied last, for each upload started.
     UploadTexts uploadTexts_;
     std::wstring PathLastImage;  // the last screenshot file written, for copy-last-screenshot

@@ -51,9 +51,6 @@ void TForm_SettingsProgram::ApplySettings() {
     } else if (shortcut != takenShortcutReported_) {
         // Said once per combination, not at every close of this window.
         takenShortcutReported_ = shortcut;
-        ReportError(W(FormatText(u"The hot key %s is taken by another program, so it cannot take screenshots now. "
-                                 u"Kadrix takes it as soon as that program lets it go; you can also choose another "
-                                 u"key in the settings.",
-                                 {U(shortcut)})));
+        ReportError(LanguageMessage(InterfaceText::ProgramMessages_HotKeyTaken, {U(shortcut)}));
     }
 }

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "core/Error.h"
-#include "image/Png.h"
+#include "image/Flag.h"
 #include "image/Scale32.h"
 #include "localisation/InterfaceTexts.h"
 #include "settings/win32/SettingsProgram.h"
@@ -50,6 +50,8 @@ Bitmap Dib32(const Image32& image) {
 
 }  // namespace
 
+// Before the tray icon only the names of the files: with hundreds of them,
+// reading each (up to 16 MiB) would hold the icon back.
 void TForm_SettingsProgram::LoadLanguageList() {
     languageFiles_.clear();
     languageNames_.clear();
@@ -62,6 +64,16 @@ void TForm_SettingsProgram::LoadLanguageList() {
         // Folders named like a language file are no language; the pattern
         // also matches longer extensions through short names.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !EndsWithIni(name)) continue;
+        languageFiles_.push_back(name);
+    } while (FindNextFileW(search.Get(), &found));
+}
+
+// Once the icon shows: each language's name in the picker.
+void TForm_SettingsProgram::LoadLanguageNames() {
+    const std::wstring folder = appFolder_ + W(kLanguagesFolder);
+    std::vector<std::wstring> files;
+    languageNames_.clear();
+    for (const std::wstring& name : languageFiles_) {
         std::optional<IniFile> ini;
         try {
             ini = LoadLanguageIni(U(folder + name), GetACP(), FileReader());
@@ -69,27 +81,47 @@ void TForm_SettingsProgram::LoadLanguageList() {
             continue;  // a file that cannot be read only drops its language from the list
         }
         const TextKey& key = KeyOf(InterfaceText::Main_Language);
-        const std::wstring display = W(ini->ReadString(key.Section, key.Key, u"Русский"));
-        languageFiles_.push_back(name);
-        languageNames_.push_back(display);
-    } while (FindNextFileW(search.Get(), &found));
+        languageNames_.push_back(W(ini->ReadString(key.Section, key.Key, u"Русский")));
+        files.push_back(name);
+    }
+    languageFiles_ = std::move(files);
 }
 
-void TForm_SettingsProgram::LoadFlags() {
+void TForm_SettingsProgram::LoadFlags(bool reportDamage) {
     flagPictures_.clear();
+    flagDpi_ = dpi_;
+    const int width = ScaleTo(kFlagWidth, dpi_);
+    const int height = ScaleTo(kFlagHeight, dpi_);
     const std::wstring folder = appFolder_ + W(kLanguagesFolder) + L"Flags\\";
+    std::wstring damaged;
     for (const std::wstring& name : languageFiles_) {
         // A flag that cannot be read leaves its language without one; the
-        // rest of the list and of the window's creation go on.
+        // rest of the list and of the window's creation go on. Only the
+        // picker's cell is kept, never the picture as the file has it.
         const std::wstring flagPath = folder + name.substr(0, name.size() - 4) + L".png";
         std::optional<Image32> flag;
         try {
-            if (const auto bytes = ReadFileBytes(flagPath, kMaxFlagFileBytes)) flag = DecodePng(*bytes);
+            if (const auto bytes = ReadFileBytes(flagPath, kMaxFlagFileBytes)) flag = DecodeFlag(*bytes, width, height);
         } catch (...) {
-            ReportError(L"The flag \"" + flagPath + L"\" cannot be shown.\r\n" + CurrentExceptionText());
+            damaged += L"\r\n\"" + flagPath + L"\": " + CurrentExceptionText();
         }
         flagPictures_.push_back(std::move(flag));
     }
+    // However many are damaged, one box lists them.
+    if (reportDamage && !damaged.empty()) {
+        ReportError(LanguageMessage(InterfaceText::ProgramMessages_FlagsNotShown, {U(damaged.substr(2))}));
+    }
+}
+
+std::wstring TForm_SettingsProgram::LanguageMessage(kadrix::InterfaceText text,
+                                                    std::initializer_list<std::u16string_view> args) const {
+    IniFile language;
+    try {
+        language = GetLanguage();
+    } catch (...) {
+        // Already said once; the program's own text stands in.
+    }
+    return W(FormatText(ReadMessageText(language, text), args));
 }
 
 int TForm_SettingsProgram::LanguageIndex(const std::u16string& file) const {
@@ -113,6 +145,8 @@ void TForm_SettingsProgram::FillLanguagePicker() {
 }
 
 void TForm_SettingsProgram::MakeFlagImages() {
+    // The cells were made for another DPI: made again from the files.
+    if (flagDpi_ != dpi_) LoadFlags(false);
     const int width = ScaleTo(kFlagWidth, dpi_);
     const int height = ScaleTo(kFlagHeight, dpi_);
     flagImages_.assign(flagPictures_.size(), -1);
@@ -120,7 +154,7 @@ void TForm_SettingsProgram::MakeFlagImages() {
     if (!ImageList_FlagsCountries) return;
     for (size_t i = 0; i < flagPictures_.size(); ++i) {
         if (!flagPictures_[i]) continue;
-        const Bitmap bitmap = Dib32(ScaleImage32(*flagPictures_[i], width, height));
+        const Bitmap bitmap = Dib32(*flagPictures_[i]);
         flagImages_[i] = ImageList_Add(ImageList_FlagsCountries.Get(), bitmap.Get(), nullptr);
     }
     InvalidateRect(ComboBox_ChooseLanguage, nullptr, TRUE);
@@ -159,7 +193,20 @@ void TForm_SettingsProgram::ComboBox_ChooseLanguageChange() { ApplyLanguage(); }
 void TForm_SettingsProgram::ApplyLanguage() {
     const std::wstring file = SelectedLanguageFile();
     if (file.empty()) return;  // no language selected: the built-in texts stay
-    const auto ini = GetLanguage();
+    IniFile ini;
+    try {
+        ini = GetLanguage();
+        unreadableLanguage_.clear();
+    } catch (...) {
+        // Said once per file; the windows keep the texts they show and the
+        // message boxes take the program's own, so none is ever empty.
+        if (file != unreadableLanguage_) {
+            unreadableLanguage_ = file;
+            ReportError(L"The language file cannot be read, so Kadrix shows its built-in texts.\r\n" +
+                        CurrentExceptionText());
+        }
+        return;
+    }
     auto text = [&](InterfaceText key) { return W(ReadText(ini, key)); };
     overlay_.ApplyLanguage(ini);
     // Before the window is made (at start-up) neither it nor the About box

@@ -218,6 +218,7 @@ void TForm_SettingsProgram::FinishLoad() {
         Guarded([this] { WriteFileSafely(SettingsPath(), SettingsFileBytes(*loadedFile_)); });
         loadedFile_.reset();
     }
+    LoadLanguageNames();
     LoadFlags();
 }
 
@@ -414,9 +415,8 @@ void TForm_SettingsProgram::SaveSettings() {
     // The controls hold defaults, not the user's settings, when the file
     // could not be read: writing them would lose the real ones.
     if (loadError_) {
-        throw Error(FormatText(u"The settings were not saved to \"%s\": it could not be read when Kadrix started, "
-                               u"and saving now would replace it with default values.\r\n%s",
-                               {U(SettingsPath()), U(*loadError_)}));
+        throw Error(U(LanguageMessage(InterfaceText::ProgramMessages_SettingsNotSaved,
+                                      {U(SettingsPath()), U(*loadError_)})));
     }
     IniFile file = ReadSettingsFile();
     SettingsValues v = Current();

@@ -10,6 +10,7 @@
 
 #include "shell/AboutTexts.h"
 #include "image/Image32.h"
+#include "localisation/InterfaceTexts.h"
 
 #include "shell/ScreenshotKeyAndTexts.h"
 #include "shell/CaptureSettings.h"
@@ -49,7 +50,9 @@ public:
     kadrix::IniFile GetLanguage() const;
 
     void LoadLanguageList();
-    void LoadFlags();
+    void LoadLanguageNames();
+    // reportDamage: one box lists the flags that cannot be shown.
+    void LoadFlags(bool reportDamage = true);
     void LoadSettings();
     void SaveSettings();
     void ApplySettings();
@@ -112,7 +115,7 @@ private:
     std::vector<std::wstring> languageFiles_, languageNames_;
     // The chosen language's file until the window is made; empty: none.
     std::wstring languageFile_;
-    // Per language in list order: its decoded flag, none without one.
+    // Per language in list order: its flag at the picker's cell size, none without one.
     std::vector<std::optional<kadrix::Image32>> flagPictures_;
     // Per language: its image in ImageList_FlagsCountries, -1 without a flag.
     std::vector<int> flagImages_;
@@ -121,6 +124,13 @@ private:
     std::optional<kadrix::IniFile> loadedFile_;
     // Why Settings.ini could not be read at start-up; nothing is saved then.
     std::optional<std::wstring> loadError_;
+    // A message of the program's in the chosen language, "%s" filled in
+    // from args; the program's own text where the language has none.
+    std::wstring LanguageMessage(kadrix::InterfaceText text, std::initializer_list<std::u16string_view> args) const;
+    // The language file last reported as unreadable, so that it is said once.
+    std::wstring unreadableLanguage_;
+    // The DPI the flag cells in flagPictures_ were made for.
+    UINT flagDpi_ = 0;
     // The hot key last reported as taken, so that it is said once.
     std::wstring takenShortcutReported_;
     const std::wstring appFolder_;

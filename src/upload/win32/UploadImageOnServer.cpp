@@ -56,6 +56,7 @@ void TThreadUploadImageOnServer::ShowFailure(const std::wstring& error) const {
 }
 
 void TThreadUploadImageOnServer::Execute() {
+    const UploadErrorLanguage language(job_.texts.Errors);
     if (!job_.setupError.empty()) return ShowFailure(job_.setupError);
     const std::optional<UploadTarget> target = ParseUploadHost(U(job_.host));
     // Never a socket error against a host the user never chose.

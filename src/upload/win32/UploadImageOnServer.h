@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "upload/UploadErrors.h"
 #include "win32/Handles.h"
 
 namespace kadrix {
@@ -41,6 +42,7 @@ struct UploadTexts {
     std::wstring ErrorUpload;       // line breaks already in place
     std::wstring SuccessfulUpload;  // shown as it stands
     std::wstring NoHost;            // line breaks already in place
+    kadrix::UploadErrorTexts Errors;  // the exchange's own error texts
 };
 
 // What the worker needs besides the JPEG.
