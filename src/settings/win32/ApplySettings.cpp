@@ -1,6 +1,8 @@
 // Makes the system follow the settings that act outside the program's own
 // windows: the autorun entry, the screenshot hot key and its menu shortcut.
 #include "core/Error.h"
+#include "localisation/InterfaceTexts.h"
+#include "localisation/LineBreakMarkup.h"
 #include "settings/win32/SettingsProgram.h"
 #include "settings/Shortcut.h"
 #include "win32/ErrorHandler.h"
@@ -14,6 +16,13 @@ namespace {
 
 constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kAutoRunValue[] = L"ProgramKadrix";
+
+// A message in the chosen language; the built-in English one where the
+// language file has none.
+std::u16string Message(const IniFile& language, InterfaceText key, std::u16string_view builtIn) {
+    const std::u16string text = ReadMessageText(language, key);
+    return text.empty() ? ReplaceLineBreakMarkup(builtIn) : text;
+}
 
 }  // namespace
 
@@ -38,16 +47,40 @@ void TForm_SettingsProgram::ApplySettings() {
     // Each part is applied whatever happened to the other: a refused autorun
     // value must not leave the program without its hot key.
     Guarded([this] {
-        if (Current().AutoRun) {
+        // values_ holds what start-up read; without Settings.ini read, that is
+        // a default, and the user's entry stays until the box is set otherwise.
+        switch (ChooseAutoRunAction(!loadError_, values_.AutoRun, Current().AutoRun)) {
+        case AutoRunAction::Write:
             AutoRun(true, kAutoRunValue, ExePath());
-        } else {
+            break;
+        case AutoRunAction::Remove:
             AutoRun(false, kAutoRunValue, L"");
+            break;
+        case AutoRunAction::Leave:
+            break;
         }
     });
+    if (rejectedHotKey2_) {
+        // Said once, at the start that read it: the next save stores the key used.
+        ReportError(W(FormatText(Message(GetLanguage(), InterfaceText::ParametersProgram_HotKeyNotAKey,
+                                         u"Settings.ini gives the screenshot hot key as HotKey2=%s, which is not a "
+                                         u"letter or digit key. Kadrix uses %s instead; you can choose another key in "
+                                         u"the settings."),
+                                 {*rejectedHotKey2_, ShortcutText(GetHotKey1(), static_cast<char16_t>(GetHotKey2()))})));
+        rejectedHotKey2_.reset();
+    }
     const std::wstring shortcut = W(ShortcutText(GetHotKey1(), static_cast<char16_t>(GetHotKey2())));
-    if (overlay_.SetScreenshotHotKey(static_cast<unsigned>(GetHotKey1()), static_cast<unsigned>(GetHotKey2()),
-                                     shortcut)) {
+    const unsigned long error = overlay_.SetScreenshotHotKey(static_cast<unsigned>(GetHotKey1()),
+                                                             static_cast<unsigned>(GetHotKey2()), shortcut);
+    if (error == 0) {
         takenShortcutReported_.clear();
+    } else if (shortcut != takenShortcutReported_ && error != ERROR_HOTKEY_ALREADY_REGISTERED) {
+        // Not another program's: the system's own reason says what is wrong.
+        takenShortcutReported_ = shortcut;
+        ReportError(W(FormatText(Message(GetLanguage(), InterfaceText::ParametersProgram_HotKeyRefused,
+                                         u"The hot key %s could not be registered, so it cannot take screenshots "
+                                         u"now:</br>%s"),
+                                 {U(shortcut), U(SystemErrorText(error))})));
     } else if (shortcut != takenShortcutReported_) {
         // Said once per combination, not at every close of this window.
         takenShortcutReported_ = shortcut;

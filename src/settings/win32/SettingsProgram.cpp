@@ -49,7 +49,7 @@ std::wstring TForm_SettingsProgram::SettingsPath() const { return appFolder_ + W
 
 IniFile TForm_SettingsProgram::ReadSettingsFile() const {
     const auto bytes = ReadFileBytes(SettingsPath());
-    return ParseSettingsFile(bytes ? *bytes : std::string());
+    return ParseSettingsFile(bytes ? *bytes : std::string(), GetACP());
 }
 
 void TForm_SettingsProgram::Create(HWND owner) {
@@ -404,7 +404,9 @@ void TForm_SettingsProgram::LoadSettings() {
         throw;
     }
     loadError_.reset();
-    values_ = ReadSettings(file, U(appFolder_));
+    SettingsReadNotes notes;
+    values_ = ReadSettings(file, U(appFolder_), &notes);
+    rejectedHotKey2_ = notes.RejectedHotKey2;
     SelectLanguage(values_.LanguageFile);
     // Written back by FinishLoad, once the tray icon shows.
     loadedFile_ = std::move(file);
