@@ -62,8 +62,8 @@ std::optional<int32_t> ParseInteger(std::u16string_view text) {
 
 bool IsHotKeyKey(int32_t code) { return (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'); }
 
-AutoRunAction ChooseAutoRunAction(bool settingsRead, bool autoRunAtLoad, bool autoRunNow) {
-    if (!settingsRead && autoRunNow == autoRunAtLoad) return AutoRunAction::Leave;
+AutoRunAction ChooseAutoRunAction(bool settingsRead, bool setSinceLoad, bool autoRunNow) {
+    if (!settingsRead && !setSinceLoad) return AutoRunAction::Leave;
     return autoRunNow ? AutoRunAction::Write : AutoRunAction::Remove;
 }
 

@@ -57,9 +57,9 @@ enum class AutoRunAction { Write, Remove, Leave };
 
 // settingsRead: Settings.ini could be read at start-up. When it could not, the
 // check box holds the default, not the user's choice, and the entry stays as
-// it is, unless the user has set the box otherwise since (autoRunAtLoad is
-// what it held then, autoRunNow what it holds now).
-AutoRunAction ChooseAutoRunAction(bool settingsRead, bool autoRunAtLoad, bool autoRunNow);
+// it is until the user has set the box otherwise than start-up left it
+// (setSinceLoad, which stays true from then on); autoRunNow is the box.
+AutoRunAction ChooseAutoRunAction(bool settingsRead, bool setSinceLoad, bool autoRunNow);
 
 // Stores the values into the file content in the order of a new file.
 void WriteSettings(IniFile& file, const SettingsValues& values);

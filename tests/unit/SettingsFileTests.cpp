@@ -116,16 +116,16 @@ TEST(Settings, AFileWithoutMarkInTheAnsiCodePageKeepsItsLetters) {
 // Without Settings.ini read, the check box holds a default, not the user's
 // choice: the autorun entry stays until the user sets the box otherwise.
 TEST(Settings, TheAutorunEntryIsLeftAloneWhileTheSettingsCouldNotBeRead) {
-    struct Case { bool read, atLoad, now; AutoRunAction action; };
+    struct Case { bool read, setSinceLoad, now; AutoRunAction action; };
     const Case cases[] = {
-        {true, false, false, AutoRunAction::Remove},  {true, true, true, AutoRunAction::Write},
-        {true, true, false, AutoRunAction::Remove},   {true, false, true, AutoRunAction::Write},
-        {false, false, false, AutoRunAction::Leave},  {false, true, true, AutoRunAction::Leave},
-        {false, false, true, AutoRunAction::Write},   {false, true, false, AutoRunAction::Remove},
+        {true, false, false, AutoRunAction::Remove}, {true, false, true, AutoRunAction::Write},
+        {true, true, false, AutoRunAction::Remove},  {true, true, true, AutoRunAction::Write},
+        {false, false, false, AutoRunAction::Leave}, {false, false, true, AutoRunAction::Leave},
+        {false, true, true, AutoRunAction::Write},   {false, true, false, AutoRunAction::Remove},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ChooseAutoRunAction(c.read, c.atLoad, c.now), c.action)
-            << "read " << c.read << ", at load " << c.atLoad << ", now " << c.now;
+        EXPECT_EQ(ChooseAutoRunAction(c.read, c.setSinceLoad, c.now), c.action)
+            << "read " << c.read << ", set since load " << c.setSinceLoad << ", now " << c.now;
     }
 }
 

@@ -49,7 +49,9 @@ void TForm_SettingsProgram::ApplySettings() {
     Guarded([this] {
         // values_ holds what start-up read; without Settings.ini read, that is
         // a default, and the user's entry stays until the box is set otherwise.
-        switch (ChooseAutoRunAction(!loadError_, values_.AutoRun, Current().AutoRun)) {
+        const bool autoRun = Current().AutoRun;
+        autoRunSetSinceLoad_ = autoRunSetSinceLoad_ || autoRun != values_.AutoRun;
+        switch (ChooseAutoRunAction(!loadError_, autoRunSetSinceLoad_, autoRun)) {
         case AutoRunAction::Write:
             AutoRun(true, kAutoRunValue, ExePath());
             break;

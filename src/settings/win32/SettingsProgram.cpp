@@ -49,6 +49,12 @@ std::wstring TForm_SettingsProgram::SettingsPath() const { return appFolder_ + W
 
 IniFile TForm_SettingsProgram::ReadSettingsFile() const {
     const auto bytes = ReadFileBytes(SettingsPath());
+    // A folder in its place is no missing file: the settings cannot be read.
+    const DWORD attributes = bytes ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(SettingsPath().c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw Error(FormatText(u"Cannot open file \"%s\". %s",
+                               {U(SettingsPath()), U(SystemErrorText(ERROR_ACCESS_DENIED))}));
+    }
     return ParseSettingsFile(bytes ? *bytes : std::string(), GetACP());
 }
 

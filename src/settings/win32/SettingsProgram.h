@@ -121,6 +121,8 @@ private:
     std::optional<kadrix::IniFile> loadedFile_;
     // Why Settings.ini could not be read at start-up; nothing is saved then.
     std::optional<std::wstring> loadError_;
+    // The autorun box was once set otherwise than start-up left it.
+    bool autoRunSetSinceLoad_ = false;
     // The HotKey2 value start-up found unusable, until ApplySettings says so.
     std::optional<std::u16string> rejectedHotKey2_;
     // The hot key last reported as taken, so that it is said once.
