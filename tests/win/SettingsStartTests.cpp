@@ -30,8 +30,10 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 std::string Utf8(const std::wstring& text) {
-    std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr)), 0);
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    const int size = static_cast<int>(text.size());
+    std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), size, nullptr, 0, nullptr, nullptr)),
+                    '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), size, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
     return out;
 }
 
@@ -204,4 +206,40 @@ TEST(SettingsStart, TheOverlayReportsWhyTheSystemRefusedTheKey) {
               static_cast<unsigned long>(ERROR_HOTKEY_ALREADY_REGISTERED));
     UnregisterHotKey(nullptr, 0x7302);
     EXPECT_EQ(forms.background.SetScreenshotHotKey(MOD_ALT, 'K', L"Alt+K"), 0ul);
+}
+
+// Settings.ini saved by an editor in the ANSI code page, without a mark: the
+// save folder keeps its letters, and the start-up rewrite stores them as
+// UTF-8 with the mark.
+TEST(SettingsStart, AnAnsiSettingsFileKeepsItsLetters) {
+    const PrivateCurrentUser user;
+    const testsupport::TempFolder folder;
+    std::wstring folderName;
+    std::string ansi;
+    for (const wchar_t* candidate : {L"Caf\u00e9", L"\u041f\u0440\u0438\u0432\u0435\u0442", L"\u00dcber"}) {
+        BOOL lossy = FALSE;
+        char bytes[64] = {};
+        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, candidate, -1, bytes, 64, nullptr, &lossy);
+        if (n > 1 && !lossy) {
+            folderName = candidate;
+            ansi.assign(bytes, static_cast<size_t>(n - 1));
+            break;
+        }
+    }
+    ASSERT_FALSE(folderName.empty()) << "the ANSI code page " << GetACP() << " has none of the letters tried";
+    WriteBytes(folder.Path() + L"Settings.ini", "[Screenshot]\r\nSavePath=C:\\" + ansi + "\\\r\n");
+    {
+        ProgramWindows forms(folder.Path());
+        kadrix::win::TakePendingErrors();
+        EXPECT_EQ(forms.settings.GetSavePath(), L"C:\\" + folderName + L"\\");
+    }
+    HANDLE h = CreateFileW((folder.Path() + L"Settings.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    char buffer[4096] = {};
+    DWORD read = 0;
+    ReadFile(h, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(h);
+    const std::string written(buffer, read);
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF", 0), 0u) << written;
+    EXPECT_NE(written.find("SavePath=C:\\" + Utf8(folderName) + "\\\r\n"), std::string::npos) << written;
 }
