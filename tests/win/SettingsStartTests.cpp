@@ -15,6 +15,7 @@
 #include "win32/ErrorHandler.h"
 #include "win32/WinText.h"
 
+using namespace kadrix;
 using testsupport::PrivateCurrentUser;
 
 namespace {
