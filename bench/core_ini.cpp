@@ -31,7 +31,7 @@ void BM_ParseIni(benchmark::State& state, Shape shape) {
     const std::string text = IniText(shape, static_cast<size_t>(state.range(0)));
     size_t sections = 0;
     for (auto _ : state) {
-        const auto ini = kadrix::ParseSettingsFile(text);
+        const auto ini = kadrix::ParseSettingsFile(text, 1252);
         sections = ini.Sections().size();
         benchmark::DoNotOptimize(sections);
     }

@@ -11,12 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    auto settings = kadrix::ParseSettingsFile(bytes);
+    auto settings = kadrix::ParseSettingsFile(bytes, 1252);
     const auto values = kadrix::ReadSettings(settings, u"C:\\Kadrix\\");
     kadrix::WriteSettings(settings, values);
     const auto written = kadrix::SettingsFileBytes(settings);
     // What we write must read back to the same values.
-    auto again = kadrix::ParseSettingsFile(written);
+    auto again = kadrix::ParseSettingsFile(written, 1252);
     const auto reread = kadrix::ReadSettings(again, u"C:\\Kadrix\\");
     if (reread.HotKey1 != values.HotKey1 || reread.FormatSaveInFile != values.FormatSaveInFile ||
         reread.SavePath != values.SavePath || reread.LanguageFile != values.LanguageFile) {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     constexpr std::u16string_view exeDir = u"C:\\Kadrix\\";
 
-    auto file = kadrix::ParseSettingsFile(bytes);
+    auto file = kadrix::ParseSettingsFile(bytes, 1252);
     const kadrix::SettingsValues values = kadrix::ReadSettings(file, exeDir);
     if (values.SavePath.empty()) __builtin_trap();
     if (values.HotKey1 != kadrix::kModifierAlt && values.HotKey1 != kadrix::kModifierCtrl &&
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kadrix::WriteSettings(file, values);
     const std::string written = kadrix::SettingsFileBytes(file);
-    auto again = kadrix::ParseSettingsFile(written);
+    auto again = kadrix::ParseSettingsFile(written, 1252);
     const kadrix::SettingsValues reread = kadrix::ReadSettings(again, exeDir);
     if (!Same(values, reread)) __builtin_trap();
 

@@ -226,7 +226,11 @@ def check_manifest(pe, manifest_path):
     # Windows takes the first entry of the list that it knows.
     if len(awareness) != 1 or awareness[0].split(",")[0].strip().lower() != "permonitorv2":
         faults.append("the DPI awareness is not per-monitor v2")
-    return f"manifest (common controls 6, asInvoker, {len(supported)} supported systems, per-monitor v2)", faults
+    long_paths = [(e.text or "").strip().lower() for e in doc.iter(f"{{{NS_DPI_2016}}}longPathAware")]
+    if long_paths != ["true"]:
+        faults.append("long paths are not declared (longPathAware)")
+    return (f"manifest (common controls 6, asInvoker, {len(supported)} supported systems, per-monitor v2, "
+            "long paths)"), faults
 
 
 def check_icon(pe, icon_path):

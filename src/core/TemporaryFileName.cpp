@@ -1,57 +1,40 @@
 #include "core/TemporaryFileName.h"
 
+#include <algorithm>
+
 namespace kadrix {
 
 namespace {
 
-constexpr std::u16string_view kPrefix = u".~kadrix-";
+constexpr std::u16string_view kPrefix = u".~kx";
 constexpr std::u16string_view kSuffix = u".tmp";
-constexpr char16_t kHexDigits[] = u"0123456789abcdef";
+constexpr char16_t kDigits[] = u"0123456789abcdefghijklmnopqrstuv";
+constexpr size_t kMaxTagDigits = 8;
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    return -1;  // upper case is not what we write
-}
+bool IsTagDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'v'); }
 
 }  // namespace
 
-std::u16string TemporaryFileName(std::u16string_view targetName, TemporaryFileOwner owner) {
+std::u16string TemporaryFileName(std::u16string_view targetName, uint64_t tag) {
+    const size_t fixed = kPrefix.size() + kSuffix.size();
+    const size_t digits = std::clamp<size_t>(targetName.size() > fixed ? targetName.size() - fixed : 1, 1,
+                                             kMaxTagDigits);
     std::u16string name(kPrefix);
-    const std::string pid = std::to_string(owner.ProcessId);
-    name.append(pid.begin(), pid.end());
-    name += u'-';
-    for (int shift = 60; shift >= 0; shift -= 4) name += kHexDigits[(owner.ProcessStart >> shift) & 0xF];
-    name += u'-';
-    name += targetName;
+    for (size_t i = 0; i < digits; ++i) {
+        name += kDigits[tag & 31];
+        tag >>= 5;
+    }
     name += kSuffix;
     return name;
 }
 
-std::optional<TemporaryFileOwner> TemporaryFileOwnerOf(std::u16string_view name) {
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
-    name.remove_prefix(kPrefix.size());
-    name.remove_suffix(kSuffix.size());
-
-    // Decimal, no leading zero, at most 32 bits: only what we write.
-    TemporaryFileOwner owner;
-    size_t i = 0;
-    uint64_t pid = 0;
-    while (i < name.size() && name[i] >= u'0' && name[i] <= u'9' && i < 10) {
-        pid = pid * 10 + (name[i] - u'0');
-        ++i;
+bool IsTemporaryFileName(std::u16string_view name) {
+    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
+        return false;
     }
-    if (i == 0 || name[0] == u'0' || pid > UINT32_MAX || i >= name.size() || name[i] != u'-') return std::nullopt;
-    owner.ProcessId = static_cast<uint32_t>(pid);
-    name.remove_prefix(i + 1);
-
-    if (name.size() < 16 + 2 || name[16] != u'-') return std::nullopt;  // start, "-", a target name
-    for (size_t d = 0; d < 16; ++d) {
-        const int v = HexValue(name[d]);
-        if (v < 0) return std::nullopt;
-        owner.ProcessStart = (owner.ProcessStart << 4) | static_cast<uint64_t>(v);
-    }
-    return owner;
+    const std::u16string_view tag = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (tag.size() > kMaxTagDigits) return false;
+    return std::all_of(tag.begin(), tag.end(), IsTagDigit);
 }
 
 }  // namespace kadrix

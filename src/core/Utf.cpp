@@ -16,6 +16,50 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
 }
 }  // namespace
 
+namespace {
+
+// The length of the well-formed sequence at in[i], 0 when there is none.
+size_t SequenceLength(std::string_view in, size_t i, char32_t* codePoint) {
+    const auto b0 = static_cast<unsigned char>(in[i]);
+    if (b0 < 0x80) {
+        *codePoint = b0;
+        return 1;
+    }
+    size_t length;
+    char32_t cp;
+    char32_t minimum;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2; cp = b0 & 0x1F; minimum = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3; cp = b0 & 0x0F; minimum = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4; cp = b0 & 0x07; minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > in.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(in[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    *codePoint = cp;
+    return length;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view in) {
+    for (size_t i = 0; i < in.size();) {
+        char32_t cp;
+        const size_t length = SequenceLength(in, i, &cp);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view in) {
     std::u16string out;
     out.reserve(in.size());

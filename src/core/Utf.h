@@ -9,6 +9,10 @@ namespace kadrix {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Whether the bytes are well-formed UTF-8 throughout (the same rules as
+// Utf8ToUtf16: no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view utf8);
+
 // Plain ASCII to UTF-16, for literals and numbers.
 std::u16string AsciiToUtf16(std::string_view ascii);
 

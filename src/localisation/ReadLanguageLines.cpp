@@ -13,7 +13,11 @@ IniFile LoadLanguageIni(const std::u16string& path, unsigned codePage, const Rea
 TReadLanguageLines::TReadLanguageLines(std::u16string_view exeDir, unsigned codePage, const ReadFileFn& readFile) {
     std::u16string languageFile;
     {
-        const auto settings = LoadLanguageIni(std::u16string(exeDir) + std::u16string(kSettingsFileName), codePage, readFile);
+        // Settings.ini is read as the settings window reads it: UTF-8 unless
+        // its bytes are not, then the ANSI code page.
+        const auto bytes = readFile(std::u16string(exeDir) + std::u16string(kSettingsFileName));
+        const auto settings = bytes ? IniFile::Parse(DecodeText(*bytes, NoBomEncoding::Utf8ElseLegacyCodePage, codePage))
+                                    : IniFile();
         languageFile = settings.ReadString(u"Main", u"LanguageFile", kDefaultLanguageFile);
     }
     LanguageIniFile = LoadLanguageIni(std::u16string(exeDir) + std::u16string(kLanguagesFolder) + languageFile,

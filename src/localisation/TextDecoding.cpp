@@ -59,7 +59,15 @@ std::u16string DecodeText(std::string_view bytes, NoBomEncoding noBom, unsigned 
     if (bytes.starts_with(kUtf8Bom)) return Utf8ToUtf16(bytes.substr(3));
     if (bytes.starts_with("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
     if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
-    return noBom == NoBomEncoding::Utf8 ? Utf8ToUtf16(bytes) : DecodeCodePage(bytes, codePage);
+    switch (noBom) {
+    case NoBomEncoding::Utf8:
+        return Utf8ToUtf16(bytes);
+    case NoBomEncoding::Utf8ElseLegacyCodePage:
+        return IsValidUtf8(bytes) ? Utf8ToUtf16(bytes) : DecodeCodePage(bytes, codePage);
+    case NoBomEncoding::LegacyCodePage:
+        break;
+    }
+    return DecodeCodePage(bytes, codePage);
 }
 
 }  // namespace kadrix

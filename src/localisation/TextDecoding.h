@@ -1,13 +1,15 @@
 #pragma once
 // Turns the bytes of a text file into UTF-16. A byte order mark decides the
-// encoding; without one the caller says whether the file is UTF-8 or in the
-// system's legacy 8-bit code page.
+// encoding; without one the caller says whether the file is UTF-8, in the
+// system's legacy 8-bit code page, or UTF-8 when its bytes are well-formed
+// UTF-8 and in the code page otherwise (a file saved by an editor in the
+// ANSI code page keeps its letters).
 #include <string>
 #include <string_view>
 
 namespace kadrix {
 
-enum class NoBomEncoding { Utf8, LegacyCodePage };
+enum class NoBomEncoding { Utf8, LegacyCodePage, Utf8ElseLegacyCodePage };
 
 std::u16string DecodeText(std::string_view bytes, NoBomEncoding noBom, unsigned codePage);
 

@@ -60,7 +60,14 @@ std::optional<int32_t> ParseInteger(std::u16string_view text) {
     return static_cast<int32_t>(magnitude);
 }
 
-SettingsValues ReadSettings(IniFile& file, std::u16string_view exeDir) {
+bool IsHotKeyKey(int32_t code) { return (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'); }
+
+AutoRunAction ChooseAutoRunAction(bool settingsRead, bool setSinceLoad, bool autoRunNow) {
+    if (!settingsRead && !setSinceLoad) return AutoRunAction::Leave;
+    return autoRunNow ? AutoRunAction::Write : AutoRunAction::Remove;
+}
+
+SettingsValues ReadSettings(IniFile& file, std::u16string_view exeDir, SettingsReadNotes* notes) {
     SettingsValues v;
     v.AutoRun = ReadBool(file, kMain, u"AutoRun", false);
     v.ShowHint = ReadBool(file, kMain, u"ShowHint", true);
@@ -68,7 +75,14 @@ SettingsValues ReadSettings(IniFile& file, std::u16string_view exeDir) {
     v.ShowSize = ReadBool(file, kMain, u"ShowSize", true);
     const int32_t modifier = ReadInteger(file, kMain, u"HotKey1", kModifierCtrl);
     v.HotKey1 = (modifier == kModifierAlt || modifier == kModifierShift) ? modifier : kModifierCtrl;
-    v.HotKey2 = static_cast<char16_t>(ReadInteger(file, kMain, u"HotKey2", 80) & 0xFFFF);
+    if (const auto* key = file.Find(kMain, u"HotKey2")) {
+        const auto code = ParseInteger(*key);
+        if (code && IsHotKeyKey(*code & 0xFFFF)) {
+            v.HotKey2 = static_cast<char16_t>(*code & 0xFFFF);
+        } else if (notes) {
+            notes->RejectedHotKey2 = *key;
+        }
+    }
     v.LanguageFile = file.ReadString(kMain, u"LanguageFile", u"Russian.ini");
     v.SavePath = file.ReadString(kScreenshot, u"SavePath", exeDir);
     if (v.SavePath.empty()) {
@@ -101,8 +115,8 @@ std::string SettingsFileBytes(const IniFile& file) {
     return std::string(kUtf8Bom) + Utf16ToUtf8(file.Serialize());
 }
 
-IniFile ParseSettingsFile(std::string_view bytes) {
-    return IniFile::Parse(DecodeText(bytes, NoBomEncoding::Utf8, 0));
+IniFile ParseSettingsFile(std::string_view bytes, unsigned codePage) {
+    return IniFile::Parse(DecodeText(bytes, NoBomEncoding::Utf8ElseLegacyCodePage, codePage));
 }
 
 }  // namespace kadrix

@@ -40,6 +40,17 @@ void ShowPendingErrors() noexcept {
 bool ErrorBoxShown() noexcept { return gBoxShown; }
 bool ErrorsPending() noexcept { return !gPending.empty(); }
 
+std::vector<std::wstring> TakePendingErrors() noexcept {
+    std::vector<std::wstring> texts;
+    try {
+        texts.assign(gPending.begin(), gPending.end());
+    } catch (...) {
+        texts.clear();
+    }
+    gPending.clear();
+    return texts;
+}
+
 std::wstring CurrentExceptionText() noexcept {
     try {
         try {

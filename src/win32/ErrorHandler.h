@@ -5,6 +5,7 @@
 // handler. While a box is up, nothing opens a capture or a window.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Error.h"
 
@@ -22,6 +23,8 @@ void ShowPendingErrors() noexcept;
 // True while an error box is shown.
 bool ErrorBoxShown() noexcept;
 bool ErrorsPending() noexcept;
+// The queued texts, taken off the queue without being shown (in-process tests read them so).
+std::vector<std::wstring> TakePendingErrors() noexcept;
 
 // The text of the exception being handled; call inside a catch block.
 std::wstring CurrentExceptionText() noexcept;

@@ -1,7 +1,10 @@
 #include "win32/Files.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/TemporaryFileName.h"
@@ -27,43 +30,64 @@ std::wstring SizeText(size_t bytes) {
     return std::to_wstring(bytes) + L" bytes";
 }
 
-uint64_t ToUInt64(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+// A tag for the next temporary name: the process id and a count keep two
+// writes apart, the clock two runs that got the same id.
+uint64_t NextTag() {
+    static std::atomic<uint64_t> count{0};
+    const uint64_t mixed = (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^ (GetTickCount64() << 12) ^
+                           count.fetch_add(1);
+    return mixed * 0x9E3779B97F4A7C15ull >> 16;
 }
 
-std::optional<uint64_t> ProcessStart(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return std::nullopt;
-    return ToUInt64(created);
+// Creates the temporary for the target, open for writing and for its rename,
+// shared with no one: while this handle is open nobody can delete it, so a
+// temporary that can be deleted is a leftover. Tries other tags while the
+// name is in use.
+FileHandle CreateTemporary(const std::wstring& folder, const std::wstring& targetName, const std::wstring& path) {
+    DWORD code = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 16 && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS); ++attempt) {
+        const std::wstring temp = folder + W(TemporaryFileName(U(targetName), NextTag()));
+        FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                                    nullptr));
+        if (file) return file;
+        code = GetLastError();
+    }
+    Fail(L"Cannot create file \"%s\". %s", path, code);
 }
 
-TemporaryFileOwner ThisProcess() {
-    static const TemporaryFileOwner self{GetCurrentProcessId(), ProcessStart(GetCurrentProcess()).value_or(0)};
-    return self;
-}
-
-// True only when the writer has surely ended: a process that cannot be asked
-// (another user's) counts as running.
-bool WriterEnded(const TemporaryFileOwner& owner) {
-    if (owner == ThisProcess()) return false;
-    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner.ProcessId));
-    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // no process has that id
-    DWORD code = 0;
-    if (GetExitCodeProcess(process.Get(), &code) && code != STILL_ACTIVE) return true;
-    const auto start = ProcessStart(process.Get());
-    return start && *start != owner.ProcessStart;  // the id now belongs to a later process
+// Gives the open temporary the target's name, replacing the target.
+bool RenameOpenFile(HANDLE file, const std::wstring& target) {
+    const size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(target.begin(), target.end(), info->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 // Each folder is searched once per run: leftovers come from processes that
-// ended before, and a search per screenshot would slow every save in a large folder.
-void RemoveStaleTemporariesOnce(const std::wstring& folder) {
+// ended before, and a search per screenshot would slow every save in a large
+// folder. True the first time a folder is named.
+bool FirstSearch(const std::wstring& folder) {
     static std::mutex lock;
     static std::set<std::wstring> searched;
-    {
-        std::lock_guard guard(lock);
-        if (!searched.insert(folder).second) return;
-    }
-    RemoveStaleTemporaries(folder);
+    std::lock_guard guard(lock);
+    return searched.insert(folder).second;
+}
+
+void DeleteLeftovers(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = folder + W(kTemporaryFilePattern);
+    FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (!search) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        // A writer at work holds its temporary shared with no one: the
+        // delete fails for it, and succeeds only for what a writer left.
+        if (IsTemporaryFileName(U(found.cFileName))) DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search.Get(), &found));
 }
 
 }  // namespace
@@ -107,55 +131,44 @@ std::optional<std::string> ReadFileBytes(const std::wstring& path, size_t maxByt
 void WriteFileSafely(const std::wstring& path, std::string_view bytes) {
     const size_t slash = path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-    const std::wstring temp = folder + W(TemporaryFileName(U(path.substr(folder.size())), ThisProcess()));
 
     // Replacing goes through a rename, which Wine allows over a read-only file.
     const DWORD target = GetFileAttributesW(path.c_str());
     if (target != INVALID_FILE_ATTRIBUTES && (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
         Fail(L"Cannot create file \"%s\". %s", path, ERROR_ACCESS_DENIED);
     }
-    RemoveStaleTemporariesOnce(folder);
+    if (FirstSearch(folder)) DeleteLeftovers(folder);
 
+    FileHandle file = CreateTemporary(folder, path.substr(folder.size()), path);
     DWORD code = ERROR_SUCCESS;
-    {
-        FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN,
-                                    nullptr));
-        if (!file) Fail(L"Cannot create file \"%s\". %s", path, GetLastError());
-        size_t done = 0;
-        while (code == ERROR_SUCCESS && done < bytes.size()) {
-            DWORD written = 0;
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-            if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr)) code = GetLastError();
-            done += written;
-        }
-        if (code == ERROR_SUCCESS && !FlushFileBuffers(file.Get())) code = GetLastError();
-        // The rename keeps the attributes: unhide before the file takes the target's name.
-        FILE_BASIC_INFO basic{};
-        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        if (code == ERROR_SUCCESS && !SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic)) {
-            code = GetLastError();
-        }
+    size_t done = 0;
+    while (code == ERROR_SUCCESS && done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr)) code = GetLastError();
+        done += written;
     }
-    if (code == ERROR_SUCCESS &&
-        !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (code == ERROR_SUCCESS && !FlushFileBuffers(file.Get())) code = GetLastError();
+    // The rename keeps the attributes: unhide before the file takes the target's name.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (code == ERROR_SUCCESS && !SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic)) {
         code = GetLastError();
     }
+    // Renamed while still open, so that no moment leaves it deletable under its temporary name.
+    if (code == ERROR_SUCCESS && !RenameOpenFile(file.Get(), path)) code = GetLastError();
     if (code != ERROR_SUCCESS) {
-        DeleteFileW(temp.c_str());
+        // Deleted as the handle closes, by the handle that may.
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        SetFileInformationByHandle(file.Get(), FileDispositionInfo, &dispose, sizeof dispose);
+        file.Reset();
         Fail(L"Cannot create file \"%s\". %s", path, code);
     }
 }
 
 void RemoveStaleTemporaries(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    const std::wstring pattern = folder + W(kTemporaryFilePattern);
-    FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
-    if (!search) return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        const auto owner = TemporaryFileOwnerOf(U(found.cFileName));
-        if (owner && WriterEnded(*owner)) DeleteFileW((folder + found.cFileName).c_str());
-    } while (FindNextFileW(search.Get(), &found));
+    FirstSearch(folder);
+    DeleteLeftovers(folder);
 }
 
 }  // namespace kadrix::win

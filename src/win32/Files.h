@@ -14,16 +14,18 @@ inline constexpr size_t kMaxTextFileBytes = 16u << 20;
 std::optional<std::string> ReadFileBytes(const std::wstring& path, size_t maxBytes = kMaxTextFileBytes);
 
 // Writes the file through a hidden temporary file in the same folder that then
-// replaces the target, so an interrupted write never leaves half a file. A
-// read-only target is refused, as Windows would refuse to replace it (Wine
-// would not). Before its first write into a folder the process removes the
-// temporary files that ended processes left there.
+// replaces the target, so an interrupted write never leaves half a file. The
+// temporary's name is no longer than the target's, so a target whose path fits
+// the path limit is written too. A read-only target is refused, as Windows
+// would refuse to replace it (Wine would not). Before its first write into a
+// folder the process removes the temporary files that interrupted writes left there.
 // kadrix::Error "Cannot create file "%s". %s" on failure, with no file left behind.
 void WriteFileSafely(const std::wstring& path, std::string_view bytes);
 
 // Removes from folder (ending with a backslash) the temporary files of
-// interrupted writes whose process has ended; those of running processes stay.
-// Never fails: what cannot be removed stays for the next try.
+// interrupted writes; those being written stay, held open by their writer.
+// Never fails: what cannot be removed stays for the next try. A later write
+// into the folder does not search it again.
 void RemoveStaleTemporaries(const std::wstring& folder);
 
 }  // namespace kadrix::win

@@ -1,6 +1,6 @@
 // Kadrix killed in the middle of writing Settings.ini or a screenshot: the
 // final file is never half written, and the temporary file the write left
-// is gone after the next start or the next capture.
+// is gone after the next start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,9 @@ using namespace e2e;
 
 namespace {
 
-bool IsTemporary(const std::wstring& name) { return name.starts_with(L".~kadrix-"); }
+bool IsTemporary(const std::wstring& name) {
+    return kadrix::IsTemporaryFileName(std::u16string(name.begin(), name.end()));
+}
 
 std::vector<std::wstring> Temporaries(const std::wstring& folder) {
     auto names = FolderEntries(folder, true);
@@ -21,13 +23,20 @@ std::vector<std::wstring> Temporaries(const std::wstring& folder) {
     return names;
 }
 
-// Whether the process is writing into the folder right now: its temporary file is there.
-bool Writing(const std::wstring& folder, DWORD pid) {
+// The temporary being written in the folder right now, if any: its writer
+// holds it open, shared with no one. Empty when none is.
+std::wstring Writing(const std::wstring& folder) {
     for (const auto& name : Temporaries(folder)) {
-        const auto owner = kadrix::TemporaryFileOwnerOf(std::u16string(name.begin(), name.end()));
-        if (owner && owner->ProcessId == pid) return true;
+        HANDLE h = CreateFileW((folder + name).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+        } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            return name;
+        }
     }
-    return false;
+    return {};
 }
 
 std::string NarrowNames(const std::vector<std::wstring>& names) {
@@ -58,9 +67,10 @@ TEST(InterruptedWrite, AKilledSettingsWriteLeavesNoFileAfterTheNextStart) {
     for (int round = 0; round < kRounds; ++round) {
         ASSERT_NE(k.Start().hProcess, nullptr);
         // Start-up rewrites Settings.ini: kill Kadrix as soon as that write has begun.
-        const bool caught = WaitFor([&] { return Writing(k.Dir(), k.Pid()) || !k.Running(); }, 30s);
+        std::wstring writing;
+        WaitFor([&] { return !(writing = Writing(k.Dir())).empty() || !k.Running(); }, 30s);
         k.Kill();
-        if (caught && Writing(k.Dir(), k.Pid())) ++interrupted;
+        if (!writing.empty() && FileExists(k.Dir() + writing)) ++interrupted;
         ASSERT_EQ(ReadFile(k.SettingsPath()), settings) << "round " << round << ": Settings.ini was damaged";
     }
     ASSERT_GT(interrupted, 0) << "no write was interrupted, so this test proved nothing";
@@ -88,11 +98,12 @@ TEST(InterruptedWrite, AKilledScreenshotWriteLeavesNoFileAfterTheNextCapture) {
     for (int round = 0; round < kRounds && !interrupted; ++round) {
         // Nearly the whole screen as BMP: about 6 MB to write.
         capture(5, 5, 1900, 1060);
-        const bool caught = WaitFor([&] { return Writing(shots, k.Pid()); }, 20s);
+        std::wstring writing;
+        WaitFor([&] { return !(writing = Writing(shots)).empty(); }, 20s);
         k.Kill();
         ClipCursor(nullptr);
         ReleaseAllKeys();
-        interrupted = caught && Writing(shots, k.Pid());
+        interrupted = !writing.empty() && FileExists(shots + writing);
     }
     ASSERT_TRUE(interrupted) << "no write was interrupted, so this test proved nothing";
 
@@ -112,4 +123,24 @@ TEST(InterruptedWrite, AKilledScreenshotWriteLeavesNoFileAfterTheNextCapture) {
         EXPECT_NO_THROW(kadrix::DecodeBmp(ReadFile(shots + name))) << std::string(name.begin(), name.end());
     }
     EXPECT_TRUE(Temporaries(shots).empty()) << NarrowNames(FolderEntries(shots, true));
+}
+
+// What a crash in the middle of a screenshot write leaves: a hidden, closed
+// temporary in the screenshot folder. The next start removes it before any
+// capture, and leaves every file that is not one of Kadrix's own.
+TEST(InterruptedWrite, AScreenshotTemporaryLeftByACrashGoesAtTheNextStart) {
+    Kadrix k;
+    const std::wstring shots = k.Dir() + L"shots\\";
+    CreateDirectoryW(shots.c_str(), nullptr);
+    const std::wstring left = shots + L".~kx0123abcd.tmp";
+    WriteFile(left, "half a picture");
+    SetFileAttributesW(left.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const std::vector<std::wstring> foreign = {L".~other.tmp", L".~kadrix-1812-01da2b3c4d5e6f70-x.jpg.tmp",
+                                               L"2026.12.10 12-25-09.jpg"};
+    for (const auto& name : foreign) WriteFile(shots + name, "not Kadrix's");
+    k.WriteSettings("[Main]\r\nShowHint=0\r\n[Screenshot]\r\nSavePath=" + std::string(shots.begin(), shots.end()) +
+                    "\r\nSaveInFile=1\r\nUploadOnServer=0\r\n");
+    k.StartAndWaitReady();
+    EXPECT_TRUE(WaitFor([&] { return !FileExists(left); })) << NarrowNames(FolderEntries(shots, true));
+    for (const auto& name : foreign) EXPECT_TRUE(FileExists(shots + name)) << Narrow(name);
 }

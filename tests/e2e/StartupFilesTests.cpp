@@ -138,6 +138,34 @@ TEST(StartupFiles, SettingsThatCouldNotBeReadAreNeverOverwritten) {
     EXPECT_FALSE(IsWindowVisible(settings));
 }
 
+// Settings.ini says AutoRun=1 but cannot be read at start-up: Windows must
+// still start Kadrix at the next log-on, as the file says.
+TEST(StartupFiles, SettingsThatCouldNotBeReadLeaveTheAutorunEntry) {
+    constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::wstring entry = L"C:\\Programs\\Kadrix\\Kadrix.exe";
+    auto runValue = [&]() -> std::wstring {
+        wchar_t data[512] = {};
+        DWORD size = sizeof data;
+        if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"ProgramKadrix", RRF_RT_REG_SZ, nullptr, data, &size) != 0) {
+            return L"(none)";
+        }
+        return data;
+    };
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, L"ProgramKadrix", REG_SZ, entry.c_str(),
+                              static_cast<DWORD>((entry.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    Kadrix k;
+    k.WriteSettings("[Main]\r\nShowHint=0\r\nAutoRun=1\r\n");
+    HANDLE lock = CreateFileW(k.SettingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    k.Start();
+    const std::wstring text = TakeBoxText(k.Pid());
+    EXPECT_NE(text.find(L"Settings.ini"), std::wstring::npos) << Narrow(text);
+    CloseHandle(lock);
+    EXPECT_EQ(runValue(), entry);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"ProgramKadrix");
+}
+
 TEST(StartupFiles, ATakenHotKeyIsSaidOnceAndTakenBackWhenFree) {
     constexpr int kOtherProgram = 0x7200;
     ASSERT_TRUE(RegisterHotKey(nullptr, kOtherProgram, MOD_CONTROL, 'P'));

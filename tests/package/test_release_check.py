@@ -118,6 +118,7 @@ class ReleaseCheckTests(unittest.TestCase):
             ("common controls 5", *in_manifest(b'version="6.0.0.0"', b'version="5.8.0.0"'), "common controls 6"),
             ("elevation", *in_manifest(b'level="asInvoker"', b'level="highestAv"'), "not asInvoker"),
             ("no Windows 10", *in_manifest(b"{8e0f7a12-", b"{8e0f7a13-"), "Windows 10 and 11 are not"),
+            ("no long paths", *in_manifest(b">true</longPathAware>", b">no  </longPathAware>"), "long paths are not"),
             ("no icon", lambda d: retype(d, 14, 15), None, "no group icon MAINICON"),
             ("another icon", change_icon_image, None, "image 1 of MAINICON (16x16, 32 bits) is not the one"),
         ]

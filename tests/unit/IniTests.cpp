@@ -25,6 +25,13 @@ TEST(TextDecoding, ByteOrderMarkDecidesTheEncoding) {
         {"overlong and surrogate utf8", "\xC0\xAF\xED\xA0\x80", NoBomEncoding::Utf8, u"\xFFFD\xFFFD\xFFFD"},
         {"four-byte utf8", "\xF0\x9F\x98\x80", NoBomEncoding::Utf8, u"\U0001F600"},
         {"bom alone", "\xEF\xBB\xBF", NoBomEncoding::Utf8, u""},
+        {"no bom, well-formed utf8 stays utf8", "\xD0\xAF", NoBomEncoding::Utf8ElseLegacyCodePage, u"Я"},
+        {"no bom, ansi bytes read in the code page", "C:\\\xCF\xF0\xE8\xE2\xE5\xF2\\",
+         NoBomEncoding::Utf8ElseLegacyCodePage, u"C:\\Привет\\"},
+        // One stray byte makes the whole file ANSI: a file is in one encoding.
+        {"no bom, utf8 letters beside an ansi byte", "\xD0\xAF=\xDF", NoBomEncoding::Utf8ElseLegacyCodePage,
+         u"РЇ=Я"},
+        {"a bom still decides", "\xEF\xBB\xBF\xDF", NoBomEncoding::Utf8ElseLegacyCodePage, u"\xFFFD"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DecodeText(c.bytes, c.noBom, 1251), c.expected) << c.name;

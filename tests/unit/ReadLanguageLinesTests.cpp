@@ -54,6 +54,7 @@ TEST(ReadLanguageLines, FollowsTheSettingsFile) {
     const Case cases[] = {
         {"utf8 with mark", "\xEF\xBB\xBF[Main]\r\nLanguageFile=\xC3\xA9.ini\r\n", u"from é"},
         {"no mark: legacy code page", "[Main]\r\nLanguageFile=\xE9.ini\r\n", u"from é"},
+        {"no mark, well-formed utf8: utf8", "[Main]\r\nLanguageFile=\xC3\xA9.ini\r\n", u"from é"},
         {"no section", "LanguageFile=English.ini\r\n", u"from russian"},
         {"missing file named", "[Main]\r\nLanguageFile=Nope.ini\r\n", u"default"},
         // The file system, not the reader, decides: on Windows another case

@@ -57,6 +57,28 @@ TEST(Utf, DecodesWellFormedUtf8AndReplacesEachMalformedSequence) {
     }
 }
 
+// What decides whether a file without a byte order mark is UTF-8 or ANSI.
+TEST(Utf, ValidUtf8IsWhatDecodesWithoutReplacement) {
+    struct Case { const char* what; std::string utf8; bool valid; };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"ASCII", "SavePath=C:\\", true},
+        {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"U+FFFD itself", "\xEF\xBF\xBD", true},
+        {"cp1251 Cyrillic", "\xCF\xF0\xE8", false},
+        {"cp1252 e acute", "caf\xE9", false},
+        {"overlong", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"truncated at the end", "A\xE2\x82", false},
+        {"lone continuation", "\x80", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.utf8), c.valid) << c.what;
+    }
+}
+
 TEST(Utf, EncodesUtf16AndReplacesEachLoneSurrogate) {
     struct Case {
         const char* what;

@@ -50,12 +50,6 @@ std::u16string ErrorOf(const std::function<void()>& action) {
     return u"(no error)";
 }
 
-uint64_t StartOf(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(process, &created, &exited, &kernel, &user);
-    return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
 // A process of its own: started suspended, so it runs until the test ends it.
 struct ChildProcess {
     PROCESS_INFORMATION info{};
@@ -66,7 +60,15 @@ struct ChildProcess {
         CreateProcessW(nullptr, cmd, nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
                        &si, &info);
     }
-    TemporaryFileOwner Owner() const { return {info.dwProcessId, StartOf(info.hProcess)}; }
+    // Creates the file as a writer does (shared with no one) and hands the
+    // open handle to this process: the file stays held while it runs.
+    void HoldNewFile(const std::wstring& path) const {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                                  nullptr);
+        HANDLE theirs = nullptr;
+        DuplicateHandle(GetCurrentProcess(), file, info.hProcess, &theirs, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE);
+    }
     void End() {
         TerminateProcess(info.hProcess, 0);
         WaitForSingleObject(info.hProcess, 10000);
@@ -78,9 +80,7 @@ struct ChildProcess {
     }
 };
 
-std::wstring TempName(const wchar_t* target, TemporaryFileOwner owner) {
-    return W(TemporaryFileName(U(target), owner));
-}
+std::wstring TempName(const wchar_t* target, uint64_t tag) { return W(TemporaryFileName(U(target), tag)); }
 
 }  // namespace
 
@@ -129,22 +129,23 @@ TEST(Files, AWrittenFileIsPlainAndNoTemporaryStays) {
 TEST(Files, OnlyTemporariesOfEndedWritersAreRemoved) {
     Folder folder;
     ChildProcess running, ended;
-    const TemporaryFileOwner endedOwner = ended.Owner();
+    const std::wstring held = TempName(L"Settings.ini", 1);
+    const std::wstring left = TempName(L"2026.12.10 12-25-09.bmp", 2);
+    running.HoldNewFile(folder.path + held);
+    ended.HoldNewFile(folder.path + left);
     ended.End();
-    const TemporaryFileOwner reused{GetCurrentProcessId(), StartOf(GetCurrentProcess()) - 1};
 
     const std::wstring kept[] = {
-        TempName(L"Settings.ini", running.Owner()),
+        held,
         L"Settings.ini",
         L"notes.tmp",
-        L".~kadrix-1812-01DA2B3C4D5E6F70-Settings.ini.tmp",  // not a name we make
+        L".~KX1234.tmp",                                     // not a name we make
+        L".~kadrix-1812-01da2b3c4d5e6f70-Settings.ini.tmp",  // nor this
     };
-    const std::wstring stale[] = {
-        TempName(L"Settings.ini", endedOwner),
-        TempName(L"2026.12.10 12-25-09.bmp", reused),  // our id, but an earlier process
-    };
-    for (const auto& name : kept) folder.Put(name, "x");
-    for (const auto& name : stale) folder.Put(name, "x");
+    for (const auto& name : kept) {
+        if (name != held) folder.Put(name, "x");
+    }
+    folder.Put(TempName(L"Settings.ini", 3), "closed, as a killed write leaves it");
 
     RemoveStaleTemporaries(folder.path);
     std::vector<std::wstring> expected(std::begin(kept), std::end(kept));
@@ -154,10 +155,7 @@ TEST(Files, OnlyTemporariesOfEndedWritersAreRemoved) {
 
 TEST(Files, AWriteClearsStaleTemporariesFromItsFolder) {
     Folder folder;
-    ChildProcess ended;
-    const TemporaryFileOwner owner = ended.Owner();
-    ended.End();
-    folder.Put(TempName(L"2026.12.10 12-25-09.bmp", owner), "half a picture");
+    folder.Put(TempName(L"2026.12.10 12-25-09.bmp", 9), "half a picture");
     WriteFileSafely(folder.path + L"2026.12.10 12-25-10.bmp", "picture");
     EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"2026.12.10 12-25-10.bmp"});
 }

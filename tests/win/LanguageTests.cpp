@@ -291,6 +291,10 @@ TEST(ApplyLanguage, AnUnreadableLanguageFileIsSaidOnceAndBoxesKeepTheirTexts) {
 // ---- ApplyLanguage ----------------------------------------------------------
 
 bool SettingsOrAboutText(InterfaceText key) {
+    // Messages about the hot key, shown in a box, not on a control.
+    if (key == InterfaceText::ParametersProgram_HotKeyNotAKey || key == InterfaceText::ParametersProgram_HotKeyRefused) {
+        return false;
+    }
     const std::u16string_view section = kadrix::KeyOf(key).Section;
     return section == u"SettingsProgram" || section == kadrix::kParametersProgram ||
            section == kadrix::kParametersScreenshot || section == u"AboutProgram";

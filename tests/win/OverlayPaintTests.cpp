@@ -132,6 +132,27 @@ Snapshot PaintPanel(HWND overlay) {
     return panel ? Paint(panel) : Snapshot{};
 }
 
+// The box around the red pixels of an area; empty (left > right) when none.
+RECT RedBox(const Snapshot& shot, const RECT& area) {
+    RECT box{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (shot.At(x, y) != kRed) continue;
+            box = RECT{std::min(box.left, static_cast<LONG>(x)), std::min(box.top, static_cast<LONG>(y)),
+                       std::max(box.right, static_cast<LONG>(x + 1)), std::max(box.bottom, static_cast<LONG>(y + 1))};
+        }
+    }
+    return box;
+}
+
+int WhiteIn(const Snapshot& shot, const RECT& area) {
+    int white = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) white += shot.At(x, y) == kWhite;
+    }
+    return white;
+}
+
 int RedIn(const Snapshot& shot, const RECT& area) {
     int red = 0;
     for (int y = area.top; y < area.bottom; ++y) {
@@ -180,6 +201,14 @@ TEST_F(OverlayPaint, HintBulletsAndKeyNamesAreRedDotsAndWords) {
             EXPECT_EQ(RedIn(shot, rest), 0) << "the first hint names no key";
         } else {
             EXPECT_GT(RedIn(shot, rest), 10) << "the key name is not red";
+            // The red word lies exactly over the white one it colours: no white
+            // of it shows inside the red, and the words before and after it
+            // ("Hold" and "to draw") stay white on either side.
+            const RECT word = RedBox(shot, rest);
+            ASSERT_LT(word.left, word.right);
+            EXPECT_EQ(WhiteIn(shot, word), 0) << "the red key name stands beside its word";
+            EXPECT_GT(WhiteIn(shot, RECT{rest.left, word.top, word.left, word.bottom}), 10) << "no white word before it";
+            EXPECT_GT(WhiteIn(shot, RECT{word.right, word.top, rest.right, word.bottom}), 10) << "no white word after it";
         }
     }
     SendMessageW(overlay, WM_HOTKEY, kadrix::kHotKeyEsc, 0);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/Utf.h"
 #include "localisation/IniFile.h"
 #include "shell/win32/ProgramWindows.h"
 #include "support/TempFolder.h"
+#include "support/WindowTree.h"
 
 using namespace kadrix;
 
@@ -38,12 +41,33 @@ TEST(TrayMenu, HasEveryItemWithTheHotKeyAsShortcut) {
     }
 }
 
+// The shortcut shown is the one the settings window applies on closing: its
+// modifier button and its key, as the user sets them there.
 TEST(TrayMenu, ShortcutFollowsTheModifier) {
     const testsupport::TempFolder folder;
     ProgramWindows forms(folder.Path());
-    for (const wchar_t* shortcut : {L"Alt+S", L"Shift+Q", L"Ctrl+P"}) {
-        forms.background.SetMakeScreenshotShortcut(shortcut);
-        EXPECT_EQ(Caption(forms.background.TrayMenu(), 0), std::wstring(L"Сделать скриншот\t") + shortcut);
+    HWND settings = forms.settings.Handle();
+    auto control = [&](const std::function<bool(HWND)>& match) -> HWND {
+        for (HWND c : testsupport::Descendants(settings)) {
+            if (match(c)) return c;
+        }
+        return nullptr;
+    };
+    HWND edit = control([](HWND c) {
+        return testsupport::ClassOf(c) == L"Edit" && !(GetWindowLongPtrW(c, GWL_STYLE) & ES_READONLY);
+    });
+    ASSERT_NE(edit, nullptr);
+    struct Case { const wchar_t* modifier; WPARAM key; const wchar_t* shown; };
+    const Case cases[] = {{L"Alt", 'S', L"Alt+S"}, {L"Shift", 'Q', L"Shift+Q"}, {L"Ctrl", 'P', L"Ctrl+P"}};
+    for (const Case& c : cases) {
+        HWND button = control(
+            [&](HWND h) { return testsupport::ClassOf(h) == L"Button" && testsupport::Text(h) == c.modifier; });
+        ASSERT_NE(button, nullptr) << c.shown;
+        forms.settings.Show();
+        SendMessageW(button, BM_CLICK, 0, 0);
+        SendMessageW(edit, WM_KEYDOWN, c.key, 1);
+        forms.settings.Close();
+        EXPECT_EQ(Caption(forms.background.TrayMenu(), 0), std::wstring(L"Сделать скриншот\t") + c.shown);
     }
 }
 

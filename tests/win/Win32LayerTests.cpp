@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "overlay/HotKeys.h"
 #include "shell/win32/ProgramWindows.h"
+#include "support/PrivateCurrentUser.h"
 #include "support/TempFolder.h"
 #include "win32/ErrorHandler.h"
 
@@ -31,15 +32,15 @@ struct FakeSettings : CaptureSettings {
     std::wstring GetUploadHost() const override { return L""; }
 };
 
-// Closing the settings window raises once, as ApplySettings does when the
-// autorun value cannot be written.
+// Closing the settings window raises once: the autorun value is written,
+// as ApplySettings writes it, into a Run key that is not there.
 struct RaisingWindows : WindowCommands {
     void ShowSettings() override { ++shown; }
     void ShowAbout() override { ++shown; }
     void CloseSettingsAndAbout() override {
         if (raise) {
             raise = false;
-            throw Error(u"Failed to set data for 'ProgramKadrix'");
+            TForm_SettingsProgram::AutoRun(true, L"ProgramKadrix", L"C:\\Programs\\Kadrix\\Kadrix.exe");
         }
     }
     bool raise = true;
@@ -88,6 +89,7 @@ void WhileTheBoxIsUp(Body body) {
 }  // namespace
 
 TEST(ErrorBox, OneBoxFromTheLoopAndNothingOpensWhileItIsUp) {
+    const testsupport::PrivateCurrentUser withoutRunKey(false);
     FakeSettings settings;
     RaisingWindows windows;
     TForm_Background overlay(settings, windows);

@@ -368,11 +368,11 @@ void TForm_Background::TrackModifier(WPARAM vk, bool down) {
 
 // ---- what the settings side drives ------------------------------------------
 
-bool TForm_Background::SetScreenshotHotKey(unsigned modifiers, unsigned key, const std::wstring& shortcut) {
+unsigned long TForm_Background::SetScreenshotHotKey(unsigned modifiers, unsigned key, const std::wstring& shortcut) {
     UnregisterScreenshotHotKey();
     wantedHotKey_ = WantedHotKey{modifiers, key, shortcut};
     RetakeScreenshotHotKey();
-    return screenshotHotKey_;
+    return screenshotHotKey_ ? 0 : screenshotHotKeyError_;
 }
 
 // Also run when the tray menu opens, so the key is taken back once the
@@ -380,6 +380,9 @@ bool TForm_Background::SetScreenshotHotKey(unsigned modifiers, unsigned key, con
 void TForm_Background::RetakeScreenshotHotKey() {
     if (screenshotHotKey_ || !wantedHotKey_) return;
     screenshotHotKey_ = RegisterHotKey(Handle(), kHotKeyScreenshot, wantedHotKey_->Modifiers, wantedHotKey_->Key) != FALSE;
+    const DWORD error = screenshotHotKey_ ? ERROR_SUCCESS : GetLastError();
+    // A failure that names no cause is still a failure.
+    screenshotHotKeyError_ = screenshotHotKey_ ? 0 : (error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
     // The menu names the shortcut only while it works.
     SetMakeScreenshotShortcut(screenshotHotKey_ ? wantedHotKey_->Shortcut : std::wstring());
 }

@@ -67,7 +67,7 @@ public:
     void StartUpload(const std::string& jpeg);
 
     // What the settings side drives.
-    bool SetScreenshotHotKey(unsigned modifiers, unsigned key, const std::wstring& shortcut) override;
+    unsigned long SetScreenshotHotKey(unsigned modifiers, unsigned key, const std::wstring& shortcut) override;
     void UnregisterScreenshotHotKey() override;
     void ApplyLanguage(const kadrix::IniFile& language) override;
     void SetMakeScreenshotShortcut(const std::wstring& shortcut);
@@ -182,6 +182,8 @@ private:
     };
     std::optional<WantedHotKey> wantedHotKey_;
     bool screenshotHotKey_ = false;
+    // Why the last registration failed; 0 when it did not.
+    DWORD screenshotHotKeyError_ = 0;
     void RetakeScreenshotHotKey();
     PaintStats painted_;
     // Where strokes may stand since the overlay was last painted whole: the

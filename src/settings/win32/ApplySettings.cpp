@@ -1,6 +1,8 @@
 // Makes the system follow the settings that act outside the program's own
 // windows: the autorun entry, the screenshot hot key and its menu shortcut.
 #include "core/Error.h"
+#include "localisation/InterfaceTexts.h"
+#include "localisation/LineBreakMarkup.h"
 #include "settings/win32/SettingsProgram.h"
 #include "settings/Shortcut.h"
 #include "win32/ErrorHandler.h"
@@ -38,16 +40,37 @@ void TForm_SettingsProgram::ApplySettings() {
     // Each part is applied whatever happened to the other: a refused autorun
     // value must not leave the program without its hot key.
     Guarded([this] {
-        if (Current().AutoRun) {
+        // values_ holds what start-up read; without Settings.ini read, that is
+        // a default, and the user's entry stays until the box is set otherwise.
+        const bool autoRun = Current().AutoRun;
+        autoRunSetSinceLoad_ = autoRunSetSinceLoad_ || autoRun != values_.AutoRun;
+        switch (ChooseAutoRunAction(!loadError_, autoRunSetSinceLoad_, autoRun)) {
+        case AutoRunAction::Write:
             AutoRun(true, kAutoRunValue, ExePath());
-        } else {
+            break;
+        case AutoRunAction::Remove:
             AutoRun(false, kAutoRunValue, L"");
+            break;
+        case AutoRunAction::Leave:
+            break;
         }
     });
+    if (rejectedHotKey2_) {
+        // Said once, at the start that read it: the next save stores the key used.
+        ReportError(LanguageMessage(InterfaceText::ParametersProgram_HotKeyNotAKey,
+                                    {*rejectedHotKey2_, ShortcutText(GetHotKey1(), static_cast<char16_t>(GetHotKey2()))}));
+        rejectedHotKey2_.reset();
+    }
     const std::wstring shortcut = W(ShortcutText(GetHotKey1(), static_cast<char16_t>(GetHotKey2())));
-    if (overlay_.SetScreenshotHotKey(static_cast<unsigned>(GetHotKey1()), static_cast<unsigned>(GetHotKey2()),
-                                     shortcut)) {
+    const unsigned long error = overlay_.SetScreenshotHotKey(static_cast<unsigned>(GetHotKey1()),
+                                                             static_cast<unsigned>(GetHotKey2()), shortcut);
+    if (error == 0) {
         takenShortcutReported_.clear();
+    } else if (shortcut != takenShortcutReported_ && error != ERROR_HOTKEY_ALREADY_REGISTERED) {
+        // Not another program's: the system's own reason says what is wrong.
+        takenShortcutReported_ = shortcut;
+        ReportError(LanguageMessage(InterfaceText::ParametersProgram_HotKeyRefused,
+                                    {U(shortcut), U(SystemErrorText(error))}));
     } else if (shortcut != takenShortcutReported_) {
         // Said once per combination, not at every close of this window.
         takenShortcutReported_ = shortcut;

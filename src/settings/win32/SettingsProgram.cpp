@@ -49,7 +49,13 @@ std::wstring TForm_SettingsProgram::SettingsPath() const { return appFolder_ + W
 
 IniFile TForm_SettingsProgram::ReadSettingsFile() const {
     const auto bytes = ReadFileBytes(SettingsPath());
-    return ParseSettingsFile(bytes ? *bytes : std::string());
+    // A folder in its place is no missing file: the settings cannot be read.
+    const DWORD attributes = bytes ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(SettingsPath().c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw Error(FormatText(u"Cannot open file \"%s\". %s",
+                               {U(SettingsPath()), U(SystemErrorText(ERROR_ACCESS_DENIED))}));
+    }
+    return ParseSettingsFile(bytes ? *bytes : std::string(), GetACP());
 }
 
 void TForm_SettingsProgram::Create(HWND owner) {
@@ -405,7 +411,9 @@ void TForm_SettingsProgram::LoadSettings() {
         throw;
     }
     loadError_.reset();
-    values_ = ReadSettings(file, U(appFolder_));
+    SettingsReadNotes notes;
+    values_ = ReadSettings(file, U(appFolder_), &notes);
+    rejectedHotKey2_ = notes.RejectedHotKey2;
     SelectLanguage(values_.LanguageFile);
     // Written back by FinishLoad, once the tray icon shows.
     loadedFile_ = std::move(file);

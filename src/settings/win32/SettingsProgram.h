@@ -131,6 +131,10 @@ private:
     std::wstring unreadableLanguage_;
     // The DPI the flag cells in flagPictures_ were made for.
     UINT flagDpi_ = 0;
+    // The autorun box was once set otherwise than start-up left it.
+    bool autoRunSetSinceLoad_ = false;
+    // The HotKey2 value start-up found unusable, until ApplySettings says so.
+    std::optional<std::u16string> rejectedHotKey2_;
     // The hot key last reported as taken, so that it is said once.
     std::wstring takenShortcutReported_;
     const std::wstring appFolder_;

@@ -26,6 +26,11 @@ ProgramWindows::ProgramWindows(const std::wstring& appFolder)
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     settings.FinishLoad();
+    // What a screenshot write cut off in an earlier run left in the
+    // screenshot folder: removed now, not only at the next capture there.
+    const std::wstring savePath = settings.GetSavePath();
+    const size_t slash = savePath.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) Guarded([&] { RemoveStaleTemporaries(savePath.substr(0, slash + 1)); });
     about.Create(background.Handle());
     settings.Create(background.Handle());
 }
