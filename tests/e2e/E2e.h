@@ -102,6 +102,8 @@ void PaintPattern(HDC dc, int width, int height);  // a TestWindow paint functio
 void KeyDown(WORD vk);
 void KeyUp(WORD vk);
 void Press(WORD vk, std::initializer_list<WORD> modifiers = {});
+// The key pressed and released twice in one go, as fast as input arrives.
+void PressTwice(WORD vk);
 // Ctrl+P until the overlay shows, at most three times; false if it never did.
 // Under Wine on X a focus change between two injected keys can make the
 // system forget the Ctrl (it takes the key state over from X, which never saw
@@ -114,6 +116,8 @@ void SendMouseMove(int x, int y);
 void MouseButton(DWORD downOrUpFlag);
 void LeftClick(int x, int y);
 void ReleaseAllKeys();
+// How many threads the process has now.
+size_t ThreadsOf(DWORD pid);
 
 // Signs on the overlay's own pixels that Kadrix has dealt with the input so
 // far; points are in screen coordinates, as the mouse moves.

@@ -183,19 +183,6 @@ void RemoveTree(const std::wstring& folder) {
     RemoveDirectoryW(folder.c_str());
 }
 
-size_t ThreadsOf(DWORD pid) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
-    size_t count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == pid) ++count;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
-
 void ExpectSettingsUnchanged(Trial& r) {
     const std::string now = ReadFile(r.k.SettingsPath());
     EXPECT_TRUE(now == r.settingsBefore) << "Settings.ini changed: " << now.size() << " bytes, " << r.settingsBefore.size()
@@ -361,20 +348,18 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
          [&](Trial&) { service.Answer(answers::Address("http://127.0.0.1/shots/after.jpg")); }},
         {"screenshot hot key held by another program", kSaveBmp, [](Trial& r) { r.HoldHotKey(); }, L"taken",
          Action::None, nothing, nullptr, nothing, nothing},
-        // A key another program holds goes to that program: Esc does nothing
-        // here, and Alt+F4 still gives up the capture.
+        // Plain Esc or Enter held as another program's hot key: that program
+        // gets the press, and the key still does its job on the open capture.
         {"Esc held by another program", kSaveBmp, nothing, nullptr, Action::None,
          [](Trial& r) {
              r.HoldHotKey(0, VK_ESCAPE);
              r.Open();
              Press(VK_ESCAPE);
+             // First: a wait pumps the test's messages, the other program's hot key among them.
              EXPECT_TRUE(r.HotKeyCameToTheOtherProgram()) << "Esc did not reach the program that holds it";
-             EXPECT_TRUE(IsWindowVisible(r.k.MainWindow())) << "Esc reached the capture";
-             Press(VK_F4, {VK_MENU});
-             EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(r.k.MainWindow()); })) << "Alt+F4 left the capture open";
+             EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(r.k.MainWindow()); })) << "Esc left the capture open";
          },
          nullptr, ExpectNoShots, nothing},
-        // Enter does nothing here; Esc gives up the capture.
         {"Enter held by another program", kSaveBmp, nothing, nullptr, Action::None,
          [](Trial& r) {
              r.HoldHotKey(0, VK_RETURN);
@@ -382,11 +367,10 @@ TEST(Fault, EachFaultIsSaidClearlyLosesNothingAndLeavesKadrixWorking) {
              Drag(r.k.MainWindow(), 250, 250, 450, 400);
              Press(VK_RETURN);
              EXPECT_TRUE(r.HotKeyCameToTheOtherProgram()) << "Enter did not reach the program that holds it";
-             EXPECT_TRUE(IsWindowVisible(r.k.MainWindow())) << "Enter reached the capture";
-             Press(VK_ESCAPE);
-             EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(r.k.MainWindow()); })) << "Esc left the capture open";
+             EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(r.k.MainWindow()); })) << "Enter left the capture open";
+             EXPECT_TRUE(WaitFor([&] { return r.Shots().size() == 1; })) << "Enter took no screenshot";
          },
-         nullptr, ExpectNoShots, nothing},
+         nullptr, nothing, nothing},
     };
 
     // A case that cannot go on (an input Kadrix never showed it had seen)

@@ -3,9 +3,11 @@
 // that names them, and an Exit that never waits for a silent service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/Utf.h"
 #include "e2e/E2e.h"
@@ -174,6 +176,36 @@ TEST_F(UploadFixture, TwoUploadsSideBySideLeaveTheLaterAddress) {
     PutTextOnClipboard(L"something else");
     CopyLastAddress();
     EXPECT_TRUE(WaitFor([] { return ClipboardText() == L"http://127.0.0.1/shots/first.jpg"; }));
+}
+
+TEST_F(UploadFixture, EnterTwiceInQuickSuccessionTakesOneScreenshotAndOneUpload) {
+    UploadTestService service;
+    service.Answer(answers::Address("http://127.0.0.1/shots/once.jpg"));
+    Start("[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\n");
+    HWND overlay = K().MainWindow();
+    const size_t threads = ThreadsOf(K().Pid());
+    OpenCaptureAt(overlay, 700, 700);
+    Drag(overlay, 250, 250, 450, 400);
+    ASSERT_TRUE(WaitFor([] { return HotKeyTaken(0, VK_RETURN); })) << "the selection did not finish";
+    // The second press comes while the first is still being taken.
+    PressTwice(VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(overlay); })) << "Enter did not close the overlay";
+    // Every upload ends once its box is answered; a second Enter would have
+    // started a second one, with a box and a file of its own.
+    std::vector<HWND> boxes;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const auto& box : MessageBoxes(K().Pid())) {
+                if (std::find(boxes.begin(), boxes.end(), box.hwnd) == boxes.end()) boxes.push_back(box.hwnd);
+                PostMessageW(box.hwnd, WM_COMMAND, IDOK, 0);
+            }
+            return !boxes.empty() && ThreadsOf(K().Pid()) <= threads;
+        },
+        30s))
+        << "the upload did not end";
+    EXPECT_EQ(service.Requests().size(), 1u) << "uploads";
+    EXPECT_EQ(FolderEntries(shots, true).size(), 1u) << "screenshot files";
+    EXPECT_EQ(boxes.size(), 1u) << "upload boxes";
 }
 
 TEST_F(UploadFixture, ASilentServiceBlocksNeitherCapturesNorExit) {

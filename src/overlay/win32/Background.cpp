@@ -20,6 +20,10 @@ namespace {
 
 constexpr UINT kDrawingInterval = 5;
 constexpr UINT kFadeInterval = 10;
+// How often an open capture looks where the cursor is: a cursor that jumps
+// to another monitor (a warp, a tablet, a remote desktop) may never move over
+// the overlay nor leave it in a way the system reports.
+constexpr UINT kFollowInterval = 50;
 
 std::vector<MonitorBounds> SystemMonitors() {
     std::vector<MonitorBounds> monitors;
@@ -142,6 +146,7 @@ void TForm_Background::PopupMenu_MakeScreenshotClick() {
     SetForegroundWindow(hwnd);
     SetFocus(hwnd);
     SetTimer(hwnd, kTimerFormAppearance, kFadeInterval, nullptr);
+    SetTimer(hwnd, kTimerFollow, kFollowInterval, nullptr);
 }
 
 void TForm_Background::TrackLeave() {
@@ -214,11 +219,12 @@ void TForm_Background::CancelScreenshot() {
     HWND hwnd = Handle();
     ShowWindow(hwnd, SW_HIDE);
     KillTimer(hwnd, kTimerDrawing);
+    KillTimer(hwnd, kTimerFollow);
     DropPendingFrame();
     pendingStrokes_.clear();
     if (escHotKey_) UnregisterHotKey(hwnd, kHotKeyEsc);
     if (enterHotKey_) UnregisterHotKey(hwnd, kHotKeyEnter);
-    escHotKey_ = enterHotKey_ = enterArmed_ = false;
+    escHotKey_ = enterHotKey_ = enterArmed_ = escDownSeen_ = enterDownSeen_ = false;
     // Closing in the middle of a drag must not leave the cursor trapped.
     LiftConfinement();
     // A monitor-sized buffer is not kept while no capture is open.
@@ -242,6 +248,10 @@ void TForm_Background::DownHotKeys(WPARAM id) {
         PopupMenu_MakeScreenshotClick();
         break;
     case kHotKeyEnter: {
+        // One Enter, one screenshot: a second press queued while the first
+        // was being taken comes after the overlay has closed, and would take
+        // whatever the screen shows then.
+        if (!CaptureReady()) break;
         // The overlay closes also when the screenshot fails; the error is
         // reported after that.
         struct CloseAfter {
@@ -256,13 +266,30 @@ void TForm_Background::DownHotKeys(WPARAM id) {
     }
 }
 
+bool TForm_Background::CaptureReady() const { return Visible() && enterArmed_; }
+
 // Esc and Enter as the overlay's own key presses: they act only where the
 // system would not give them to us as hot keys, because another program
 // holds the combination.
 void TForm_Background::KeyPressed(WPARAM vk) {
+    if (vk == VK_ESCAPE) escDownSeen_ = true;
+    if (vk == VK_RETURN) enterDownSeen_ = true;
     if (!Visible() || ModifierHeld()) return;
     if (vk == VK_ESCAPE && !escHotKey_) DownHotKeys(kHotKeyEsc);
-    if (vk == VK_RETURN && enterArmed_ && !enterHotKey_) DownHotKeys(kHotKeyEnter);
+    if (vk == VK_RETURN && !enterHotKey_) DownHotKeys(kHotKeyEnter);
+}
+
+// When another program holds plain Esc or Enter as its hot key, the system
+// gives it the key going down and us only the release: a release whose press
+// we never saw is that press.
+void TForm_Background::KeyReleased(WPARAM vk) {
+    bool* seen = vk == VK_ESCAPE ? &escDownSeen_ : vk == VK_RETURN ? &enterDownSeen_ : nullptr;
+    if (!seen) return;
+    const bool pressSeen = *seen;
+    *seen = false;
+    if (pressSeen || !Visible() || ModifierHeld()) return;
+    if (vk == VK_ESCAPE && !escHotKey_) DownHotKeys(kHotKeyEsc);
+    if (vk == VK_RETURN && !enterHotKey_) DownHotKeys(kHotKeyEnter);
 }
 
 void TForm_Background::FormMouseLeave() {
@@ -496,6 +523,7 @@ LRESULT TForm_Background::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
         if (wParam == kTimerFormAppearance) Timer_FormAppearanceTimer();
         if (wParam == kTimerDrawing) Timer_DrawingTimer();
         if (wParam == kTimerFrame) ApplySceneChanges();
+        if (wParam == kTimerFollow) FormMouseLeave();
         return 0;
     case WM_PAINT:
         OnPaint();
@@ -523,6 +551,7 @@ LRESULT TForm_Background::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_KEYUP:
     case WM_SYSKEYUP:
         TrackModifier(wParam, false);
+        if (msg == WM_KEYUP) KeyReleased(wParam);
         break;
     case WM_KILLFOCUS:
         // Keys released elsewhere never reach us.

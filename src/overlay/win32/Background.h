@@ -113,6 +113,7 @@ public:
     static constexpr UINT_PTR kTimerDrawing = 1;         // Timer_Drawing
     static constexpr UINT_PTR kTimerFormAppearance = 2;  // Timer_FormAppearance
     static constexpr UINT_PTR kTimerFrame = 3;           // the next display frame
+    static constexpr UINT_PTR kTimerFollow = 4;          // looks for the cursor on another monitor
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -133,6 +134,9 @@ private:
     bool CtrlDown() const;
     void TrackModifier(WPARAM vk, bool down);
     void KeyPressed(WPARAM vk);
+    void KeyReleased(WPARAM vk);
+    // Whether Enter now takes a screenshot: a capture is open and its selection finished.
+    bool CaptureReady() const;
     void TrayIconClick();
     void TrayIconMouseDown();
     void TrayMessage(UINT mouseMessage);
@@ -175,6 +179,10 @@ private:
     bool escHotKey_ = false;
     bool enterHotKey_ = false;
     bool enterArmed_ = false;
+    // Esc and Enter pressed where the overlay saw the key go down: their
+    // release is no press of their own.
+    bool escDownSeen_ = false;
+    bool enterDownSeen_ = false;
     // The screenshot hot key the settings ask for, and whether it is ours.
     struct WantedHotKey {
         unsigned Modifiers = 0, Key = 0;
