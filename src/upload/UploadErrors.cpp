@@ -40,6 +40,11 @@ std::u16string ReplyStalledText(std::chrono::milliseconds timeout) {
     return FormatText(u"The upload service stopped answering: nothing arrived for %s.", {DurationText(timeout)});
 }
 
+std::u16string ReplyTooSlowText(std::chrono::milliseconds whole) {
+    return FormatText(u"The upload service's reply did not end within %s of sending the screenshot.",
+                      {DurationText(whole)});
+}
+
 std::u16string SendStalledText(std::chrono::milliseconds timeout) {
     return FormatText(u"The upload service stopped taking the screenshot: nothing could be sent for %s.",
                       {DurationText(timeout)});

@@ -21,6 +21,7 @@ std::u16string SocketErrorText(int code, std::u16string_view description);
 
 std::u16string ConnectTimeoutText(std::u16string_view hostAndPort, std::chrono::milliseconds timeout);
 std::u16string ReplyStalledText(std::chrono::milliseconds timeout);
+std::u16string ReplyTooSlowText(std::chrono::milliseconds whole);
 std::u16string SendStalledText(std::chrono::milliseconds timeout);
 std::u16string ReplyTooLargeText(std::size_t cap);
 std::u16string HeadersTooLongText(std::size_t cap);

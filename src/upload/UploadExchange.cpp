@@ -1,6 +1,7 @@
 #include "upload/UploadExchange.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/Error.h"
 #include "core/Utf.h"
@@ -24,9 +25,27 @@ std::u16string Exchange(const UploadTarget& target, std::string_view jpeg, const
     const std::string request = BuildUploadRequest(target, jpeg, MakeBoundary(now));
     const auto connection = connector.Connect(target.host, target.port, limits.connectTimeout);
     if (!connection) throw Error(ConnectTimeoutText(HostAndPortText(target), limits.connectTimeout));
-    if (!connection->Send(request, limits.stallTimeout)) throw Error(SendStalledText(limits.stallTimeout));
+    const ReplyBounds bounds{limits.stallTimeout, limits.maxReplyBody, limits.wholeReply};
+    std::optional<Error> sendFailure;
+    try {
+        if (!connection->Send(request, limits.stallTimeout)) sendFailure = Error(SendStalledText(limits.stallTimeout));
+    } catch (const Error& e) {
+        sendFailure = e;
+    }
+    if (sendFailure) {
+        // A service that refuses early (413 for a large screenshot) answers and
+        // closes while the body is still going: its status line says more than
+        // the reset that the send ran into.
+        std::optional<HttpReply> early;
+        try {
+            early = ReadHttpReply(*connection, bounds);
+        } catch (const Error&) {
+        }
+        if (early && (early->status < 200 || early->status > 299)) throw Error(Latin1ToUtf16(early->statusLine));
+        throw *sendFailure;
+    }
 
-    const HttpReply reply = ReadHttpReply(*connection, {limits.stallTimeout, limits.maxReplyBody});
+    const HttpReply reply = ReadHttpReply(*connection, bounds);
     // Redirects are not followed: any status outside 2xx fails with its line.
     if (reply.status < 200 || reply.status > 299) throw Error(Latin1ToUtf16(reply.statusLine));
     const std::string* contentType = reply.Header("Content-Type");
