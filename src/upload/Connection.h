@@ -34,6 +34,12 @@ public:
     // `timeout`, which the name lookup counts against, runs out first.
     virtual std::unique_ptr<Connection> Connect(const std::string& host, std::uint16_t port,
                                                 std::chrono::milliseconds timeout) = 0;
+
+    // The same over TLS, the server's certificate verified for `host`; the
+    // handshake counts against `timeout`. Never falls back to plain: a
+    // connector without TLS (the native build's) says so.
+    virtual std::unique_ptr<Connection> ConnectTls(const std::string& host, std::uint16_t port,
+                                                   std::chrono::milliseconds timeout);
 };
 
 // Plain TCP sockets of the system, every address of the host raced as

@@ -60,8 +60,21 @@ std::u16string HeadersTooLongText(std::size_t cap) {
 
 std::u16string InvalidHostText(std::u16string_view value) {
     return FormatText(u"The upload service set in Settings.ini (Host under [Upload]) is not valid: \"%s\". "
-                      u"Write a host name, host:port or [IPv6 address]:port.",
+                      u"Write a host name, host:port or [IPv6 address]:port, each also after https:// or http://.",
                       {value});
 }
+
+std::u16string KeyNeedsHttpsText(std::u16string_view hostAndPort) {
+    return FormatText(u"The upload key is sent only over HTTPS or to this computer, and %s is neither: "
+                      u"write Host=https://%s under [Upload] in Settings.ini.",
+                      {hostAndPort, hostAndPort});
+}
+
+std::u16string HttpsRedirectText(std::u16string_view hostAndPort) {
+    return FormatText(u"The upload service answers over HTTPS: write Host=https://%s under [Upload] in Settings.ini.",
+                      {hostAndPort});
+}
+
+std::u16string TlsUnavailableText() { return u"Uploads over HTTPS are not available in this build."; }
 
 }  // namespace kadrix

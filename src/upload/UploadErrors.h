@@ -27,4 +27,11 @@ std::u16string ReplyTooLargeText(std::size_t cap);
 std::u16string HeadersTooLongText(std::size_t cap);
 std::u16string InvalidHostText(std::u16string_view value);
 
+// Neither names nor shows the key: it is written nowhere but Settings.ini.
+inline constexpr std::u16string_view kKeyCharactersText =
+    u"The upload key set in Settings.ini (Key under [Upload]) holds spaces or characters that cannot be sent.";
+std::u16string KeyNeedsHttpsText(std::u16string_view hostAndPort);
+std::u16string HttpsRedirectText(std::u16string_view hostAndPort);
+std::u16string TlsUnavailableText();
+
 }  // namespace kadrix

@@ -112,7 +112,9 @@ TEST(ConnectRace, EveryAddressIsTriedInTurnAndTheFirstThatConnectsWins) {
         EXPECT_EQ(result.winner, c.winner) << c.name;
         EXPECT_EQ(attempts.Elapsed(), c.settledAt) << c.name;
         EXPECT_EQ(result.timedOut, c.timedOut) << c.name;
-        if (!c.winner) EXPECT_EQ(result.lastError, c.lastError) << c.name;
+        if (!c.winner) {
+            EXPECT_EQ(result.lastError, c.lastError) << c.name;
+        }
     }
 }
 

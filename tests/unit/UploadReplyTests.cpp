@@ -51,6 +51,8 @@ TEST(UploadExchange, EveryReplyOfTheServiceAndWhatItBecomes) {
                        "\xCE\xF8\xE8\xE1\xEA\xE0. \xCD\xE5\xF2 \xEC\xE5\xF1\xF2\xE0<meta charset=\"windows-1251\">"),
          {K::Refusal, u"Нет места<meta charset=\"windows-1251\">"}},
         {"302 is not followed", answers::Redirect("http://127.0.0.1:1/elsewhere"), {K::Failure, u"HTTP/1.1 302 Found"}},
+        {"a move to https says what to write", answers::Redirect("HTTPS://127.0.0.1/sites/kadrix/upload_screenshot.php"),
+         {K::Failure, u"HTTP/1.1 302 Found\r\n" + HttpsRedirectText(u"127.0.0.1")}},
         {"404", answers::NotFound(), {K::Failure, u"HTTP/1.1 404 Not Found"}},
         {"100 then 200", answers::ContinueThenAddress(kUrl), {K::Address, AsciiToUtf16(kUrl)}},
         {"chunked", answers::ChunkedAddress(kUrl, 7), {K::Address, AsciiToUtf16(kUrl)}},
