@@ -63,6 +63,9 @@ enum class InterfaceText : uint8_t {
     CopyClipboardLastURL_Text,
     CopyClipboardLastScreenshot_Caption,
     CopyClipboardLastScreenshot_Text,
+    // The upload service's address and key on the Screenshots page.
+    UploadService_Host,
+    UploadService_Key,
     Count
 };
 
@@ -72,6 +75,7 @@ struct TextKey {
 
 inline constexpr std::u16string_view kParametersProgram = u"ProgramSettings->ParametersProgram";
 inline constexpr std::u16string_view kParametersScreenshot = u"ProgramSettings->ParametersScreenshot";
+inline constexpr std::u16string_view kUploadService = u"ProgramSettings->UploadService";
 
 // In the order of InterfaceText.
 inline constexpr std::array<TextKey, static_cast<size_t>(InterfaceText::Count)> kInterfaceTexts = {{
@@ -125,6 +129,8 @@ inline constexpr std::array<TextKey, static_cast<size_t>(InterfaceText::Count)> 
     {u"CopyClipboardLastURL", u"Text"},
     {u"CopyClipboardLastScreenshot", u"Caption"},
     {u"CopyClipboardLastScreenshot", u"Text"},
+    {kUploadService, u"Host"},
+    {kUploadService, u"Key"},
 }};
 
 constexpr const TextKey& KeyOf(InterfaceText text) { return kInterfaceTexts[static_cast<size_t>(text)]; }

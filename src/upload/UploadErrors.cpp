@@ -75,6 +75,14 @@ std::u16string HttpsRedirectText(std::u16string_view hostAndPort) {
                       {hostAndPort});
 }
 
+std::u16string KeptText(std::u16string_view path) {
+    return FormatText(u"The screenshot is saved in %s.", {path});
+}
+
+std::u16string KeepFailedText(std::u16string_view path, std::u16string_view error) {
+    return FormatText(u"The screenshot could not be saved in %s either:\r\n%s", {path, error});
+}
+
 std::u16string TlsUnavailableText() { return u"Uploads over HTTPS are not available in this build."; }
 
 }  // namespace kadrix

@@ -34,4 +34,8 @@ std::u16string KeyNeedsHttpsText(std::u16string_view hostAndPort);
 std::u16string HttpsRedirectText(std::u16string_view hostAndPort);
 std::u16string TlsUnavailableText();
 
+// Where a failed upload's screenshot was kept, or why it could not be.
+std::u16string KeptText(std::u16string_view path);
+std::u16string KeepFailedText(std::u16string_view path, std::u16string_view error);
+
 }  // namespace kadrix

@@ -128,6 +128,10 @@ AddressList Resolve(const std::string& host, std::uint16_t port) {
     return AddressList(list, freeaddrinfo);
 }
 
+// FD_ISSET without ws2_32's __WSAFDIsSet: the core library comes after
+// ws2_32 on some link lines.
+bool InSet(SOCKET s, const fd_set& set) { return std::find(set.fd_array, set.fd_array + set.fd_count, s) != set.fd_array + set.fd_count; }
+
 // select() takes at most FD_SETSIZE sockets; no host needs more addresses.
 constexpr std::size_t kMaxAddresses = 32;
 
@@ -171,13 +175,13 @@ public:
             for (std::size_t i = 0; rc > 0 && i < sockets_.size(); ++i) {
                 if (!sockets_[i] || settled_.contains(i)) continue;
                 const SOCKET s = sockets_[i]->Get();
-                if (!FD_ISSET(s, &ready) && !FD_ISSET(s, &failed)) continue;
+                if (!InSet(s, ready) && !InSet(s, failed)) continue;
                 int error = 0;
                 int size = sizeof error;
                 if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
                     error = WSAGetLastError();
                 }
-                if (error == 0 && FD_ISSET(s, &failed)) error = WSAECONNREFUSED;
+                if (error == 0 && InSet(s, failed)) error = WSAECONNREFUSED;
                 settled_.insert(i);
                 if (error != 0) sockets_[i].reset();
                 return std::pair{i, error};
