@@ -310,13 +310,15 @@ TEST(SettingsDialog, UploadAddressAndKeyAreSetOnTheScreenshotsPage) {
     // An address that cannot be read is said at close; the rest is still saved.
     settings = OpenFromTray(k, kSettingsRow, L"TForm_SettingsProgram");
     ASSERT_NE(settings, nullptr);
-    ClickControl(ControlWithText(settings, L"Shift"));
     ClickTab(k.Pid(), Control(settings, [](HWND child, const std::wstring&) {
                  wchar_t cls[32] = {};
                  GetClassNameW(child, cls, 32);
                  return _wcsicmp(cls, WC_TABCONTROLW) == 0;
              }), 1);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(host) != FALSE; }));
+    HWND saveInFile = ControlWithText(settings, L"Сохранять скриншот в файл");
+    ASSERT_NE(saveInFile, nullptr);
+    ClickControl(saveInFile);
     ClickControl(host);
     Press('A', {VK_CONTROL});
     TypeText(L"ftp://uploads");
@@ -324,6 +326,6 @@ TEST(SettingsDialog, UploadAddressAndKeyAreSetOnTheScreenshotsPage) {
     const std::wstring box = TakeBoxText(k.Pid());
     EXPECT_NE(box.find(L"ftp://uploads"), std::wstring::npos) << Narrow(box);
     file = ReadFile(k.SettingsPath());
-    EXPECT_NE(file.find("HotKey1=4"), std::string::npos) << file;
+    EXPECT_NE(file.find("SaveInFile=0"), std::string::npos) << file;
     EXPECT_NE(file.find("Host=https://uploads.example.org:8443\r\n"), std::string::npos) << file;
 }
