@@ -106,7 +106,10 @@ void TThreadUploadImageOnServer::PutAddressOnClipboardHere(const std::wstring& a
 // JPEG goes into the save folder under the usual name. Returns the lines the
 // box adds: where it is, or why it could not be written either.
 std::wstring TThreadUploadImageOnServer::KeepScreenshot() {
-    if (job_.keepFolder.empty() || MS.empty()) return {};
+    if (job_.keepFolder.empty() || MS.empty()) {
+        MS = std::string();  // the file holds it already: not kept while the box waits
+        return {};
+    }
     std::wstring path;
     try {
         SYSTEMTIME now;
