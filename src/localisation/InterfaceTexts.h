@@ -80,6 +80,9 @@ enum class InterfaceText : uint8_t {
     UploadErrors_BadHeader,
     UploadErrors_BadLength,
     UploadErrors_BadChunk,
+    // The upload service's address and key on the Screenshots page.
+    UploadService_Host,
+    UploadService_Key,
     Count
 };
 
@@ -93,6 +96,7 @@ struct TextKey {
 
 inline constexpr std::u16string_view kParametersProgram = u"ProgramSettings->ParametersProgram";
 inline constexpr std::u16string_view kParametersScreenshot = u"ProgramSettings->ParametersScreenshot";
+inline constexpr std::u16string_view kUploadService = u"ProgramSettings->UploadService";
 
 // In the order of InterfaceText.
 inline constexpr std::array<TextKey, static_cast<size_t>(InterfaceText::Count)> kInterfaceTexts = {{
@@ -176,12 +180,14 @@ inline constexpr std::array<TextKey, static_cast<size_t>(InterfaceText::Count)> 
     {u"UploadErrors", u"HeadersTooLong", u"The upload service sent more than %s of headers."},
     {u"UploadErrors", u"InvalidHost",
      u"The upload service set in Settings.ini (Host under [Upload]) is not valid: \"%s\". Write a host name, "
-     u"host:port or [IPv6 address]:port."},
+     u"host:port or [IPv6 address]:port, each also after https:// or http://."},
     {u"UploadErrors", u"EmptyReply", u"The upload service sent an empty reply."},
     {u"UploadErrors", u"NotHttp", u"The upload service's reply does not begin with an HTTP status line."},
     {u"UploadErrors", u"BadHeader", u"The upload service sent a malformed header line."},
     {u"UploadErrors", u"BadLength", u"The upload service sent an invalid Content-Length."},
     {u"UploadErrors", u"BadChunk", u"The upload service sent a malformed chunked reply."},
+    {kUploadService, u"Host"},
+    {kUploadService, u"Key"},
 }};
 
 constexpr const TextKey& KeyOf(InterfaceText text) { return kInterfaceTexts[static_cast<size_t>(text)]; }

@@ -17,6 +17,8 @@ public:
     // The upload service as Settings.ini names it now ([Upload] Host); empty
     // when none is set. The program never writes that key.
     virtual std::wstring GetUploadHost() const = 0;
+    // The upload key ([Upload] Key); empty when none is set.
+    virtual std::wstring GetUploadKey() const = 0;
 
 protected:
     ~CaptureSettings() = default;

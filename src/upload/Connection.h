@@ -30,13 +30,20 @@ class Connector {
 public:
     virtual ~Connector() = default;
 
-    // Tries each address the name resolves to until one accepts; nullptr when
-    // `timeout` runs out first.
+    // Races the addresses the name resolves to until one accepts; nullptr when
+    // `timeout`, which the name lookup counts against, runs out first.
     virtual std::unique_ptr<Connection> Connect(const std::string& host, std::uint16_t port,
                                                 std::chrono::milliseconds timeout) = 0;
+
+    // The same over TLS, the server's certificate verified for `host`; the
+    // handshake counts against `timeout`. Never falls back to plain: a
+    // connector without TLS (the native build's) says so.
+    virtual std::unique_ptr<Connection> ConnectTls(const std::string& host, std::uint16_t port,
+                                                   std::chrono::milliseconds timeout);
 };
 
-// Plain TCP sockets of the system: POSIX sockets natively (PosixConnector.cpp),
+// Plain TCP sockets of the system, every address of the host raced as
+// ConnectRace.h says: POSIX sockets natively (PosixConnector.cpp),
 // Winsock on Windows (WinsockConnector.cpp).
 std::unique_ptr<Connector> MakeSocketConnector();
 

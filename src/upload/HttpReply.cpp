@@ -29,7 +29,8 @@ std::string_view Trim(std::string_view s) {
 // Received bytes not yet consumed, and the bounded ways of getting more.
 class ReplyStream {
 public:
-    ReplyStream(Connection& connection, const ReplyBounds& bounds) : connection_(connection), bounds_(bounds) {}
+    ReplyStream(Connection& connection, const ReplyBounds& bounds)
+        : connection_(connection), bounds_(bounds), deadline_(bounds.now() + bounds.whole) {}
 
     // One line without its CR LF (a bare LF ends a line too); nullopt when it
     // runs longer than maxLength.
@@ -80,14 +81,18 @@ private:
         }
         const std::size_t old = buffer_.size();
         buffer_.resize(old + kReceiveChunk);
-        const auto n = connection_.Receive(std::span<char>(buffer_.data() + old, kReceiveChunk), bounds_.stall);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - bounds_.now());
+        if (left.count() <= 0) throw Error(ReplyTooSlowText(bounds_.whole));
+        const auto wait = std::min(bounds_.stall, left);
+        const auto n = connection_.Receive(std::span<char>(buffer_.data() + old, kReceiveChunk), wait);
         buffer_.resize(old + n.value_or(0));
-        if (!n) throw Error(ReplyStalledText(bounds_.stall));
+        if (!n) throw Error(wait < bounds_.stall ? ReplyTooSlowText(bounds_.whole) : ReplyStalledText(bounds_.stall));
         return *n > 0;
     }
 
     Connection& connection_;
     const ReplyBounds& bounds_;
+    const std::chrono::steady_clock::time_point deadline_;
     std::string buffer_;
     std::size_t start_ = 0;
 };

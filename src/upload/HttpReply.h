@@ -5,6 +5,7 @@
 // header block, the body, and the wait for each piece of data.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,11 @@ struct HttpReply {
 struct ReplyBounds {
     std::chrono::milliseconds stall;  // the longest wait for the next bytes
     std::size_t maxBody;
+    // The whole reply, from the request's last byte to the reply's end: a
+    // service trickling a byte a minute must not keep the worker for hours.
+    std::chrono::milliseconds whole{120'000};
+    // The clock that bound is kept by; tests pass their own.
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 // Status line and headers of one reply, interim ones included, may take this
@@ -34,7 +40,7 @@ struct ReplyBounds {
 inline constexpr std::size_t kMaxReplyHeaderBytes = 64 * 1024;
 
 // Throws Error: kConnectionClosedText when the service closes before the
-// reply is complete, ReplyStalledText, ReplyTooLargeText, and the texts for
+// reply is complete, ReplyStalledText, ReplyTooSlowText, ReplyTooLargeText, and the texts for
 // malformed replies in UploadErrors.h. Socket errors pass through.
 HttpReply ReadHttpReply(Connection& connection, const ReplyBounds& bounds);
 

@@ -70,6 +70,11 @@ std::u16string ReplyStalledText(std::chrono::milliseconds timeout) {
     return FormatText(Texts().ReplyStalled, {Seconds(timeout)});
 }
 
+std::u16string ReplyTooSlowText(std::chrono::milliseconds whole) {
+    return FormatText(u"The upload service's reply did not end within %s of sending the screenshot.",
+                      {DurationText(whole)});
+}
+
 std::u16string SendStalledText(std::chrono::milliseconds timeout) {
     return FormatText(Texts().SendStalled, {Seconds(timeout)});
 }
@@ -85,5 +90,26 @@ std::u16string NotHttpText() { return Texts().NotHttp; }
 std::u16string BadHeaderText() { return Texts().BadHeader; }
 std::u16string BadLengthText() { return Texts().BadLength; }
 std::u16string BadChunkText() { return Texts().BadChunk; }
+
+std::u16string KeyNeedsHttpsText(std::u16string_view hostAndPort) {
+    return FormatText(u"The upload key is sent only over HTTPS or to this computer, and %s is neither: "
+                      u"write Host=https://%s under [Upload] in Settings.ini.",
+                      {hostAndPort, hostAndPort});
+}
+
+std::u16string HttpsRedirectText(std::u16string_view hostAndPort) {
+    return FormatText(u"The upload service answers over HTTPS: write Host=https://%s under [Upload] in Settings.ini.",
+                      {hostAndPort});
+}
+
+std::u16string KeptText(std::u16string_view path) {
+    return FormatText(u"The screenshot is saved in %s.", {path});
+}
+
+std::u16string KeepFailedText(std::u16string_view path, std::u16string_view error) {
+    return FormatText(u"The screenshot could not be saved in %s either:\r\n%s", {path, error});
+}
+
+std::u16string TlsUnavailableText() { return u"Uploads over HTTPS are not available in this build."; }
 
 }  // namespace kadrix

@@ -41,6 +41,7 @@ std::u16string SocketErrorText(int code, std::u16string_view description);
 
 std::u16string ConnectTimeoutText(std::u16string_view hostAndPort, std::chrono::milliseconds timeout);
 std::u16string ReplyStalledText(std::chrono::milliseconds timeout);
+std::u16string ReplyTooSlowText(std::chrono::milliseconds whole);
 std::u16string SendStalledText(std::chrono::milliseconds timeout);
 std::u16string ReplyTooLargeText(std::size_t cap);
 std::u16string HeadersTooLongText(std::size_t cap);
@@ -50,5 +51,16 @@ std::u16string NotHttpText();
 std::u16string BadHeaderText();
 std::u16string BadLengthText();
 std::u16string BadChunkText();
+
+// Neither names nor shows the key: it is written nowhere but Settings.ini.
+inline constexpr std::u16string_view kKeyCharactersText =
+    u"The upload key set in Settings.ini (Key under [Upload]) holds spaces or characters that cannot be sent.";
+std::u16string KeyNeedsHttpsText(std::u16string_view hostAndPort);
+std::u16string HttpsRedirectText(std::u16string_view hostAndPort);
+std::u16string TlsUnavailableText();
+
+// Where a failed upload's screenshot was kept, or why it could not be.
+std::u16string KeptText(std::u16string_view path);
+std::u16string KeepFailedText(std::u16string_view path, std::u16string_view error);
 
 }  // namespace kadrix

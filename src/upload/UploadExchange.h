@@ -30,6 +30,7 @@ struct UploadLimits {
     std::chrono::milliseconds connectTimeout{30'000};
     std::chrono::milliseconds stallTimeout{60'000};
     std::size_t maxReplyBody = 1 << 20;
+    std::chrono::milliseconds wholeReply{120'000};  // from the request's last byte to the reply's end
 };
 
 // The marker that starts a refusal: "Ошибка.".

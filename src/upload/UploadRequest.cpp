@@ -50,7 +50,28 @@ std::optional<UploadTarget> ParseUploadHost(std::u16string_view value) {
     while (!value.empty() && blank(value.back())) value.remove_suffix(1);
     if (value.empty()) return std::nullopt;
 
-    const auto invalid = [value] { return Error(InvalidHostText(value)); };
+    const std::u16string_view whole = value;
+    const auto invalid = [whole] { return Error(InvalidHostText(whole)); };
+    bool tls = false;
+    const auto scheme = [&value](std::u16string_view prefix) {
+        if (value.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char16_t c = value[i];
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+            if (c != prefix[i]) return false;
+        }
+        value.remove_prefix(prefix.size());
+        return true;
+    };
+    if (scheme(u"https://")) {
+        tls = true;
+    } else if (!scheme(u"http://") && value.find(u"://") != std::u16string_view::npos) {
+        throw invalid();
+    }
+    if (tls || whole.size() != value.size()) {
+        if (!value.empty() && value.back() == u'/') value.remove_suffix(1);
+        if (value.empty()) throw invalid();
+    }
     std::u16string_view host = value;
     std::u16string_view port;
     if (value.front() == u'[') {
@@ -82,7 +103,7 @@ std::optional<UploadTarget> ParseUploadHost(std::u16string_view value) {
         }
     }
     if (host.empty()) throw invalid();
-    UploadTarget target{Narrow(host), 80};
+    UploadTarget target{Narrow(host), static_cast<std::uint16_t>(tls ? 443 : 80), tls, {}};
     if (!port.empty()) {
         const auto number = ParsePort(port);
         if (!number) throw invalid();
@@ -98,8 +119,28 @@ std::string HostHeaderValue(const UploadTarget& target) {
     if (v6) value += '[';
     value += target.host;
     if (v6) value += ']';
-    if (target.port != 80) value.append(":").append(std::to_string(target.port));
+    if (target.port != (target.tls ? 443 : 80)) value.append(":").append(std::to_string(target.port));
     return value;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return out;
+    };
+    const std::string name = lower(host);
+    if (name == "localhost" || name == "::1" || name == "0:0:0:0:0:0:0:1") return true;
+    if (!name.starts_with("127.")) return false;
+    return name.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+void CheckUploadKey(const UploadTarget& target) {
+    if (target.key.empty()) return;
+    for (const char c : target.key) {
+        if (c < 0x21 || c > 0x7E) throw Error(std::u16string(kKeyCharactersText));
+    }
+    if (!target.tls && !IsLoopbackHost(target.host)) throw Error(KeyNeedsHttpsText(AsciiToUtf16(HostHeaderValue(target))));
 }
 
 std::string MakeBoundary(const LocalTime& now) {
@@ -122,6 +163,7 @@ std::string BuildUploadRequest(const UploadTarget& target, std::string_view jpeg
     head.append("Host: ").append(HostHeaderValue(target)).append("\r\n");
     head.append("Accept: ").append(kAccept).append("\r\n");
     head.append("User-Agent: ").append(kUserAgent).append("\r\n");
+    if (!target.key.empty()) head.append("Authorization: Bearer ").append(target.key).append("\r\n");
     head.append("\r\n");
 
     std::string request;

@@ -70,6 +70,12 @@ struct ImageListTraits {
     static void Close(HIMAGELIST h) { ImageList_Destroy(h); }
 };
 
+// A window made and ended by the same code, such as a worker's message-only window.
+struct WindowTraits {
+    static HWND Invalid() { return nullptr; }
+    static void Close(HWND h) { DestroyWindow(h); }
+};
+
 struct FindTraits {
     static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
     static void Close(HANDLE h) { FindClose(h); }
@@ -88,6 +94,7 @@ using RegKey = UniqueHandle<HKEY, RegKeyTraits>;
 using Menu = UniqueHandle<HMENU, MenuTraits>;
 using Icon = UniqueHandle<HICON, IconTraits>;
 using ImageList = UniqueHandle<HIMAGELIST, ImageListTraits>;
+using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 
 // A DC from GetDC, given back with ReleaseDC.
 class WindowDc {

@@ -2,6 +2,9 @@
 // menu, clicks and key presses on the real Kadrix.exe.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -212,3 +215,118 @@ TEST(DialogsAtHighDpi, CloseButtonsVisibleAndClickableAt144Dpi) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks tab `index` of a tab control in the program's process: the item's
+// place is asked for through memory of that process.
+void ClickTab(DWORD pid, HWND tabs, int index) {
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    ASSERT_NE(process, nullptr);
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(remote, nullptr);
+    RECT rc{};
+    const bool got = SendMessageW(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(remote)) &&
+                     ReadProcessMemory(process, remote, &rc, sizeof rc, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    ASSERT_TRUE(got);
+    MapWindowPoints(tabs, HWND_DESKTOP, reinterpret_cast<POINT*>(&rc), 2);
+    LeftClick((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+}
+
+// Types the text as keys of the current layout.
+void TypeText(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        const SHORT key = VkKeyScanW(c);
+        ASSERT_NE(key, -1) << "no key types " << static_cast<int>(c);
+        if (HIBYTE(key) & 1) {
+            Press(LOBYTE(key), {VK_SHIFT});
+        } else {
+            Press(LOBYTE(key));
+        }
+    }
+}
+
+// An edit of the Screenshots page: the key's shows dots, the address's does not.
+HWND UploadEdit(HWND settings, bool key) {
+    return Control(settings, [key](HWND child, const std::wstring&) {
+        wchar_t cls[16] = {};
+        GetClassNameW(child, cls, 16);
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        if (_wcsicmp(cls, L"Edit") != 0 || (style & (ES_READONLY | ES_CENTER))) return false;
+        return ((style & ES_PASSWORD) != 0) == key;
+    });
+}
+
+void CloseSettings(HWND settings) {
+    Press(VK_RETURN);  // the default button, Close
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(settings); }));
+}
+
+}  // namespace
+
+TEST(SettingsDialog, UploadAddressAndKeyAreSetOnTheScreenshotsPage) {
+    Kadrix k;
+    k.WriteSettings("[Main]\r\nShowHint=0\r\n[Upload]\r\nHost=old.example.org\r\n");
+    k.StartAndWaitReady();
+    HWND settings = OpenFromTray(k, kSettingsRow, L"TForm_SettingsProgram");
+    ASSERT_NE(settings, nullptr);
+    HWND host = UploadEdit(settings, false);
+    HWND key = UploadEdit(settings, true);
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(Text(host), L"old.example.org");
+
+    // Unchanged in the window: a value written by hand meanwhile survives the close.
+    std::string file = ReadFile(k.SettingsPath());
+    file.replace(file.find("old.example.org"), 15, "hand.example.org");
+    WriteFile(k.SettingsPath(), file);
+    CloseSettings(settings);
+    file = ReadFile(k.SettingsPath());
+    EXPECT_NE(file.find("Host=hand.example.org"), std::string::npos) << file;
+    EXPECT_EQ(file.find("Key="), std::string::npos) << file;
+
+    // Typed in the window: both reach the file.
+    settings = OpenFromTray(k, kSettingsRow, L"TForm_SettingsProgram");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(Text(host), L"hand.example.org") << "the edit shows the file at each showing";
+    ClickTab(k.Pid(), Control(settings, [](HWND child, const std::wstring&) {
+                 wchar_t cls[32] = {};
+                 GetClassNameW(child, cls, 32);
+                 return _wcsicmp(cls, WC_TABCONTROLW) == 0;
+             }), 1);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(host) != FALSE; }));
+    ClickControl(host);
+    Press('A', {VK_CONTROL});
+    TypeText(L"https://uploads.example.org:8443");
+    ClickControl(key);
+    TypeText(L"s3cret-Key");
+    ASSERT_TRUE(WaitFor([&] { return Text(host) == L"https://uploads.example.org:8443"; })) << Narrow(Text(host));
+    CloseSettings(settings);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(k.SettingsPath()).find("Key=s3cret-Key") != std::string::npos; }));
+    file = ReadFile(k.SettingsPath());
+    EXPECT_NE(file.find("Host=https://uploads.example.org:8443\r\n"), std::string::npos) << file;
+
+    // An address that cannot be read is said at close; the rest is still saved.
+    settings = OpenFromTray(k, kSettingsRow, L"TForm_SettingsProgram");
+    ASSERT_NE(settings, nullptr);
+    ClickTab(k.Pid(), Control(settings, [](HWND child, const std::wstring&) {
+                 wchar_t cls[32] = {};
+                 GetClassNameW(child, cls, 32);
+                 return _wcsicmp(cls, WC_TABCONTROLW) == 0;
+             }), 1);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(host) != FALSE; }));
+    HWND saveInFile = ControlWithText(settings, L"Сохранять скриншот в файл");
+    ASSERT_NE(saveInFile, nullptr);
+    ClickControl(saveInFile);
+    ClickControl(host);
+    Press('A', {VK_CONTROL});
+    TypeText(L"ftp://uploads");
+    CloseSettings(settings);
+    const std::wstring box = TakeBoxText(k.Pid());
+    EXPECT_NE(box.find(L"ftp://uploads"), std::wstring::npos) << Narrow(box);
+    file = ReadFile(k.SettingsPath());
+    EXPECT_NE(file.find("SaveInFile=0"), std::string::npos) << file;
+    EXPECT_NE(file.find("Host=https://uploads.example.org:8443\r\n"), std::string::npos) << file;
+}

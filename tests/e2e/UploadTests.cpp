@@ -34,11 +34,11 @@ struct UploadFixture : testing::Test {
     Kadrix& K() { return *program; }
     std::wstring shots = K().Dir() + L"shots\\";
 
-    void Start(const std::string& uploadSection) {
+    void Start(const std::string& uploadSection, bool saveInFile = true) {
         CreateDirectoryW(shots.c_str(), nullptr);
         PutTextOnClipboard(L"before");
         K().WriteSettings("[Main]\r\nShowHint=0\r\nLanguageFile=English.ini\r\n[Screenshot]\r\nSavePath=" + std::string(shots.begin(), shots.end()) +
-                        "\r\nSaveInFile=1\r\nUploadOnServer=1\r\nFormatSaveInFile=0\r\n" + uploadSection);
+                          "\r\nSaveInFile=" + (saveInFile ? "1" : "0") + "\r\nUploadOnServer=1\r\nFormatSaveInFile=0\r\n" + uploadSection);
         K().StartAndWaitReady();
     }
 
@@ -150,6 +150,65 @@ TEST_F(UploadFixture, FailuresAreShownAndLeaveTheClipboardAlone) {
         EXPECT_EQ(TakeBoxes(K().Pid()).size(), 1u);
         EXPECT_EQ(ClipboardText(), L"before");
     }
+}
+
+TEST_F(UploadFixture, AFailedUploadWithSavingOffKeepsTheScreenshotInTheSaveFolder) {
+    UploadTestService service;
+    service.Answer(answers::NotFound());
+    Start("[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\n", false);
+    Capture();
+    ASSERT_TRUE(service.WaitForRequests(1, 20s));
+    const auto boxes = TakeBoxes(K().Pid());
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string kept = SavedFile();
+    ASSERT_FALSE(kept.empty()) << "the screenshot was lost";
+    EXPECT_TRUE(PostedJpeg(service.Requests()[0]) == kept) << "the kept file is not what was to be uploaded";
+    EXPECT_NE(boxes[0].text.find(L"HTTP/1.1 404 Not Found"), std::wstring::npos) << Narrow(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(L"The screenshot is saved in " + shots), std::wstring::npos) << Narrow(boxes[0].text);
+
+    // Copy last screenshot finds it.
+    HWND menu = OpenTrayMenu();
+    ASSERT_NE(menu, nullptr);
+    ClickMenuRow(menu, "i-ii-iii", 2);
+    ASSERT_TRUE(WaitFor([] { return OpenMenus() == 2; })) << "the submenu did not open";
+    ClickMenuRow(NewestMenu(), "ii", 1);
+    EXPECT_TRUE(WaitFor([] { return IsClipboardFormatAvailable(CF_BITMAP) != FALSE; }));
+}
+
+TEST_F(UploadFixture, TheKeyGoesToAServiceOnThisComputerAsABearerLine) {
+    UploadTestService service;
+    service.Answer(answers::Address("http://127.0.0.1/shots/keyed.jpg"));
+    Start("[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\nKey=s3cret-Key_1\r\n");
+    Capture();
+    ASSERT_TRUE(service.WaitForRequests(1, 20s));
+    EXPECT_EQ(TakeBoxes(K().Pid()).size(), 1u);
+    EXPECT_EQ(ClipboardText(), L"http://127.0.0.1/shots/keyed.jpg");
+    const std::string request = service.Requests()[0];
+    const std::string agent = "Firefox/45.0\r\n";
+    EXPECT_NE(request.find(agent + "Authorization: Bearer s3cret-Key_1\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(UploadFixture, ALongStatusLineIsCutInTheBoxAndCopiedWholeWithCtrlC) {
+    UploadTestService service;
+    std::string reason;
+    while (reason.size() < 20'000) reason += "far-too-long-reason ";
+    const std::string status = "HTTP/1.1 400 " + reason;
+    service.Answer(answers::Raw(status + "\r\nContent-Length: 0\r\n\r\n"));
+    Start("[Upload]\r\nHost=127.0.0.1:" + std::to_string(service.Port()) + "\r\n");
+    Capture();
+    std::vector<MessageBoxInfo> boxes;
+    ASSERT_TRUE(WaitFor([&] { return !(boxes = MessageBoxes(K().Pid())).empty(); }, 20s));
+    RECT rc;
+    GetWindowRect(boxes[0].hwnd, &rc);
+    EXPECT_LE(rc.right - rc.left, GetSystemMetrics(SM_CXSCREEN)) << "the box is wider than the screen";
+    EXPECT_LT(boxes[0].text.size(), 1000u);
+    EXPECT_NE(boxes[0].text.find(L"HTTP/1.1 400 far-too-long-reason"), std::wstring::npos) << Narrow(boxes[0].text);
+
+    LeftClick((rc.left + rc.right) / 2, rc.top + (rc.bottom - rc.top) / 3);  // the text, not the button
+    Press('C', {VK_CONTROL});
+    EXPECT_TRUE(WaitFor([&] { return ClipboardText().find(Wide(status)) != std::wstring::npos; }))
+        << "Ctrl+C did not copy the whole status line";
+    TakeBoxes(K().Pid());
 }
 
 TEST_F(UploadFixture, TwoUploadsSideBySideLeaveTheLaterAddress) {

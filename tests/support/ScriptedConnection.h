@@ -3,7 +3,10 @@
 // reports the close (or, when asked, a wait that never ends), and keeps what
 // was sent to it.
 #include <algorithm>
+#include <optional>
 #include <string>
+
+#include "core/Error.h"
 
 #include "upload/Connection.h"
 
@@ -16,10 +19,21 @@ public:
 
     bool Send(std::string_view bytes, std::chrono::milliseconds) override {
         sent_ += bytes.size();
+        if (sendFailure_) throw *sendFailure_;
         return true;
     }
 
+    // Every send from now on fails with `error`, as a reset connection's does.
+    void FailSends(Error error) { sendFailure_ = std::move(error); }
+
+    // Each Receive moves `clock` on by `step` before it answers.
+    void AdvanceOnReceive(std::chrono::steady_clock::time_point* clock, std::chrono::milliseconds step) {
+        clock_ = clock;
+        step_ = step;
+    }
+
     std::optional<std::size_t> Receive(std::span<char> buffer, std::chrono::milliseconds) override {
+        if (clock_) *clock_ += step_;
         if (at_ == reply_.size() && stallAtEnd_) return std::nullopt;
         const std::size_t n = std::min({buffer.size(), pieceSize_, reply_.size() - at_});
         std::copy_n(reply_.data() + at_, n, buffer.data());
@@ -36,6 +50,9 @@ private:
     bool stallAtEnd_;
     std::size_t at_ = 0;
     std::size_t sent_ = 0;
+    std::optional<Error> sendFailure_;
+    std::chrono::steady_clock::time_point* clock_ = nullptr;
+    std::chrono::milliseconds step_{0};
 };
 
 }  // namespace kadrix::test

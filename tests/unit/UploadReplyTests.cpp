@@ -53,6 +53,8 @@ TEST(UploadExchange, EveryReplyOfTheServiceAndWhatItBecomes) {
                        "\xCE\xF8\xE8\xE1\xEA\xE0. \xCD\xE5\xF2 \xEC\xE5\xF1\xF2\xE0<meta charset=\"windows-1251\">"),
          {K::Refusal, u"Нет места<meta charset=\"windows-1251\">"}},
         {"302 is not followed", answers::Redirect("http://127.0.0.1:1/elsewhere"), {K::Failure, u"HTTP/1.1 302 Found"}},
+        {"a move to https says what to write", answers::Redirect("HTTPS://127.0.0.1/sites/kadrix/upload_screenshot.php"),
+         {K::Failure, u"HTTP/1.1 302 Found\r\n" + HttpsRedirectText(u"127.0.0.1")}},
         {"404", answers::NotFound(), {K::Failure, u"HTTP/1.1 404 Not Found"}},
         {"100 then 200", answers::ContinueThenAddress(kUrl), {K::Address, AsciiToUtf16(kUrl)}},
         {"chunked", answers::ChunkedAddress(kUrl, 7), {K::Address, AsciiToUtf16(kUrl)}},
@@ -298,4 +300,60 @@ TEST(UploadReplyCharset, HeaderMetaElementAndXmlDeclarationChooseTheCharset) {
     for (const auto& c : cases) {
         EXPECT_EQ(DecodeReplyBody(c.contentType, c.body), c.text) << c.name;
     }
+}
+
+TEST(UploadExchange, WhatTheServiceAnsweredIsShownWhenSendingFails) {
+    struct ScriptedConnector final : Connector {
+        std::string reply;
+        std::unique_ptr<Connection> Connect(const std::string&, std::uint16_t, std::chrono::milliseconds) override {
+            auto connection = std::make_unique<test::ScriptedConnection>(reply);
+            connection->FailSends(Error(SocketErrorText(10054, u"Connection reset by peer.")));
+            return connection;
+        }
+    };
+    struct Case { const char* name; std::string reply; std::u16string text; };
+    const std::u16string reset = SocketErrorText(10054, u"Connection reset by peer.");
+    const Case cases[] = {
+        {"413 before the body went", "HTTP/1.1 413 Request Entity Too Large\r\nConnection: close\r\n\r\n",
+         u"HTTP/1.1 413 Request Entity Too Large"},
+        {"nothing answered", "", reset},
+        {"a broken answer", "garbage\r\n\r\n", reset},
+        // An address for half a screenshot is no success.
+        {"200 before the body went", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nhttp", reset},
+    };
+    for (const auto& c : cases) {
+        ScriptedConnector connector;
+        connector.reply = c.reply;
+        EXPECT_EQ(UploadJpeg({"127.0.0.1", 80}, kJpeg, kMoment, connector, ShortLimits()),
+                  (UploadOutcome{K::Failure, c.text}))
+            << c.name;
+    }
+}
+
+TEST(UploadReply, TheWholeReplyIsBoundedNotOnlyEachWait) {
+    using namespace std::chrono_literals;
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n" + std::string(40, 'x');
+    struct Case { const char* name; std::size_t piece; bool stallAtEnd; std::chrono::milliseconds step; };
+    const Case cases[] = {
+        // Every byte comes well within the stall bound, the reply never ends in time.
+        {"a byte at a time", 1, false, 50ms},
+        // The last wait is cut short by what is left of the whole bound.
+        {"silent after the headers", 1 << 20, true, 0ms},
+    };
+    for (const auto& c : cases) {
+        auto now = std::chrono::steady_clock::time_point{} + 1h;
+        test::ScriptedConnection connection(c.piece == 1 ? reply : reply.substr(0, 30), c.piece, c.stallAtEnd);
+        connection.AdvanceOnReceive(&now, c.step);
+        try {
+            ReadHttpReply(connection, {60s, 1 << 20, 1000ms, [&now] { return now; }});
+            ADD_FAILURE() << c.name << ": read in full";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Message(), u"The upload service's reply did not end within 1 second of sending the screenshot.")
+                << c.name;
+        }
+    }
+    test::ScriptedConnection quick(reply, 1);
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    quick.AdvanceOnReceive(&now, 10ms);
+    EXPECT_EQ(ReadHttpReply(quick, {60s, 1 << 20, 1000ms, [&now] { return now; }}).body, std::string(40, 'x'));
 }

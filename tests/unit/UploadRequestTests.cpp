@@ -107,7 +107,7 @@ TEST(UploadRequest, UploadsInDifferentMillisecondsCarryDifferentBoundaries) {
 }
 
 TEST(UploadHostSetting, ReadsNameNamePortAndBracketedIPv6) {
-    struct Case { std::u16string value; std::string host; std::uint16_t port; };
+    struct Case { std::u16string value; std::string host; std::uint16_t port; bool tls = false; };
     const Case cases[] = {
         {u"uploads.example.org", "uploads.example.org", 80},
         {u"  uploads.example.org\t", "uploads.example.org", 80},
@@ -117,12 +117,20 @@ TEST(UploadHostSetting, ReadsNameNamePortAndBracketedIPv6) {
         {u"[::1]", "::1", 80},
         {u"[::1]:8080", "::1", 8080},
         {u"[2001:db8::ffff:192.0.2.1]:81", "2001:db8::ffff:192.0.2.1", 81},
+        {u"http://uploads.example.org", "uploads.example.org", 80},
+        {u"http://uploads.example.org:8080/", "uploads.example.org", 8080},
+        {u"https://uploads.example.org", "uploads.example.org", 443, true},
+        {u"HTTPS://uploads.example.org/", "uploads.example.org", 443, true},
+        {u"https://uploads.example.org:8443", "uploads.example.org", 8443, true},
+        {u"https://[::1]:8443", "::1", 8443, true},
+        {u"https://[::1]", "::1", 443, true},
     };
     for (const auto& c : cases) {
         const auto target = ParseUploadHost(c.value);
         ASSERT_TRUE(target.has_value());
         EXPECT_EQ(target->host, c.host);
         EXPECT_EQ(target->port, c.port);
+        EXPECT_EQ(target->tls, c.tls) << std::string(c.value.begin(), c.value.end());
     }
     EXPECT_FALSE(ParseUploadHost(u"").has_value());
     EXPECT_FALSE(ParseUploadHost(u"  \t ").has_value());
@@ -131,8 +139,9 @@ TEST(UploadHostSetting, ReadsNameNamePortAndBracketedIPv6) {
 TEST(UploadHostSetting, RejectsWhatCannotBeAnAddressWithAClearText) {
     for (const std::u16string value :
          {u"host:", u"host:0", u"host:65536", u"host:80x", u"host:+80", u":80", u"::1", u"2001:db8::1:8080",
-          u"[::1", u"[::1]8080", u"[::1]:", u"[]:80", u"[host]:80", u"http://host/", u"a b", u"host/path",
-          u"h\u00F6st", u"[::1]:99999"}) {
+          u"[::1", u"[::1]8080", u"[::1]:", u"[]:80", u"[host]:80", u"http://host/path", u"a b", u"host/path",
+          u"h\u00F6st", u"[::1]:99999", u"https://", u"http://", u"https:///", u"https://host:", u"ftp://host",
+          u"https://host/path", u"https:/host", u"https://[::1", u"https://https://host", u"https://user@host"}) {
         try {
             ParseUploadHost(value);
             ADD_FAILURE() << "accepted " << std::string(value.begin(), value.end());
@@ -161,4 +170,67 @@ TEST(UploadReplyText, MarkerMakesARefusalAnythingElseIsTheAddressUnchanged) {
     for (const auto& c : cases) {
         EXPECT_EQ(ClassifyReplyText(c.text), c.expected) << std::string(c.text.begin(), c.text.end());
     }
+}
+
+TEST(UploadRequest, HostHeaderLeavesOutOnlyTheSchemesOwnPort) {
+    EXPECT_EQ(HostHeaderValue({"h.example", 443, true, {}}), "h.example");
+    EXPECT_EQ(HostHeaderValue({"h.example", 8443, true, {}}), "h.example:8443");
+    EXPECT_EQ(HostHeaderValue({"h.example", 80, true, {}}), "h.example:80");
+    EXPECT_EQ(HostHeaderValue({"h.example", 443, false, {}}), "h.example:443");
+    EXPECT_EQ(HostHeaderValue({"::1", 443, true, {}}), "[::1]");
+}
+
+TEST(UploadRequest, KeyIsOneBearerLineAfterTheOthersAndNothingWithoutIt) {
+    const std::string jpeg = SmallJpeg();
+    const std::string boundary = MakeBoundary(kMoment);
+    UploadTarget target{"h.example", 443, true, {}};
+    const std::string plain = BuildUploadRequest(target, jpeg, boundary);
+    EXPECT_EQ(plain.find("Authorization"), std::string::npos);
+    target.key = "k3y-Abc.123~+/=";
+    const std::string keyed = BuildUploadRequest(target, jpeg, boundary);
+    const std::string agentLine = "User-Agent: Mozilla/5.0 (Windows NT 5.1; rv:45.0) Gecko/20100101 Firefox/45.0\r\n";
+    const std::size_t at = plain.find(agentLine) + agentLine.size();
+    EXPECT_EQ(keyed, plain.substr(0, at) + "Authorization: Bearer k3y-Abc.123~+/=\r\n" + plain.substr(at));
+}
+
+TEST(UploadRequest, KeyGoesOnlyOverTlsOrToThisComputer) {
+    struct Case { UploadTarget target; std::u16string error; };
+    const std::u16string remote = KeyNeedsHttpsText(u"uploads.example.org");
+    const std::u16string characters(kKeyCharactersText);
+    const Case cases[] = {
+        {{"uploads.example.org", 80, false, "k"}, remote},
+        {{"uploads.example.org", 8080, false, "k"}, KeyNeedsHttpsText(u"uploads.example.org:8080")},
+        {{"127.0.0.2", 80, false, "k"}, u""},
+        {{"localhost", 8080, false, "k"}, u""},
+        {{"LocalHost", 8080, false, "k"}, u""},
+        {{"::1", 80, false, "k"}, u""},
+        {{"127.example.org", 80, false, "k"}, KeyNeedsHttpsText(u"127.example.org")},
+        {{"10.0.0.1", 80, false, "k"}, KeyNeedsHttpsText(u"10.0.0.1")},
+        {{"uploads.example.org", 443, true, "k"}, u""},
+        {{"uploads.example.org", 80, false, ""}, u""},
+        {{"uploads.example.org", 443, true, "two words"}, characters},
+        {{"uploads.example.org", 443, true, "line\r\nX-Injected: 1"}, characters},
+    };
+    for (const auto& c : cases) {
+        std::u16string error;
+        try {
+            CheckUploadKey(c.target);
+        } catch (const Error& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, c.error) << c.target.host << " key " << c.target.key;
+        EXPECT_EQ(error.find(u"k3y"), std::u16string::npos);
+    }
+    // Refused before any connection is made.
+    struct Recorder final : Connector {
+        int calls = 0;
+        std::unique_ptr<Connection> Connect(const std::string&, std::uint16_t, std::chrono::milliseconds) override {
+            ++calls;
+            return nullptr;
+        }
+    } connector;
+    const UploadOutcome outcome = UploadJpeg({"uploads.example.org", 80, false, "secret"}, "jpeg", kMoment, connector);
+    EXPECT_EQ(outcome, (UploadOutcome{UploadOutcome::Kind::Failure, remote}));
+    EXPECT_EQ(connector.calls, 0);
+    EXPECT_EQ(outcome.text.find(u"secret"), std::u16string::npos);
 }

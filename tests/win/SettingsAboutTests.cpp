@@ -40,9 +40,11 @@ HWND ByText(HWND root, const wchar_t* cls, const std::wstring& text) {
     return FindControl(root, [&](HWND c) { return lstrcmpiW(ClassOf(c).c_str(), cls) == 0 && Text(c) == text; });
 }
 
+// The one centred edit: the upload address and key edits are not.
 HWND HotKeyEdit(HWND settings) {
     return FindControl(settings, [](HWND c) {
-        return lstrcmpiW(ClassOf(c).c_str(), L"Edit") == 0 && !(GetWindowLongPtrW(c, GWL_STYLE) & ES_READONLY);
+        const LONG_PTR style = GetWindowLongPtrW(c, GWL_STYLE);
+        return lstrcmpiW(ClassOf(c).c_str(), L"Edit") == 0 && !(style & ES_READONLY) && (style & ES_CENTER);
     });
 }
 

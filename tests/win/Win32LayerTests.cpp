@@ -30,6 +30,7 @@ struct FakeSettings : CaptureSettings {
     bool GetFormHint() const override { return false; }
     bool GetUploadOnServer() const override { return false; }
     std::wstring GetUploadHost() const override { return L""; }
+    std::wstring GetUploadKey() const override { return L""; }
 };
 
 // Closing the settings window raises once: the autorun value is written,

@@ -578,6 +578,11 @@ LRESULT TForm_Background::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
         break;
     case TThreadUploadImageOnServer::kPutAddressOnClipboard:
         return PutLastAddressOnClipboard() ? 1 : 0;
+    case TThreadUploadImageOnServer::kKeptScreenshot: {
+        const std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(lParam));
+        PathLastImage = *path;
+        return 0;
+    }
     case TTrayIcon::kMessage:
         TrayMessage(LOWORD(lParam));
         return 0;

@@ -64,7 +64,9 @@ public:
     void ScreenCaptureRect();
     // area, marks: the drawing area and where the strokes are, in overlay coordinates.
     void GrabArea(HBITMAP target, const kadrix::Rect& area, const kadrix::Rect& marks);
-    void StartUpload(const std::string& jpeg);
+    // keepOnFailure: saving is off, so a failed upload keeps the JPEG in the
+    // save folder.
+    void StartUpload(const std::string& jpeg, bool keepOnFailure);
 
     // What the settings side drives.
     unsigned long SetScreenshotHotKey(unsigned modifiers, unsigned key, const std::wstring& shortcut) override;

@@ -89,7 +89,7 @@ void TForm_Background::ScreenCaptureRect() {
             WriteFileSafely(fileName, asJpeg ? *jpeg : EncodeBmp(image));
             PathLastImage = fileName;
         }
-        if (plan.Upload) StartUpload(*jpeg);
+        if (plan.Upload) StartUpload(*jpeg, !plan.WriteFile);
     }
     if (plan.Clipboard) {
         ClipboardSession clipboard(Handle());
@@ -118,8 +118,9 @@ void TForm_Background::GrabArea(HBITMAP target, const Rect& area, const Rect& ma
     GdiFlush();  // a DIB section's bits are read next
 }
 
-void TForm_Background::StartUpload(const std::string& jpeg) {
+void TForm_Background::StartUpload(const std::string& jpeg, bool keepOnFailure) {
     UploadJob job;
+    if (keepOnFailure) job.keepFolder = settings_.GetSavePath();
     job.lastAddress = LastURLAdress;
     job.clipboardWriter = Handle();
     // A copy: a language change later does not touch this upload.
@@ -127,6 +128,7 @@ void TForm_Background::StartUpload(const std::string& jpeg) {
     // Read at each upload, so a host set while the program runs counts at once.
     try {
         job.host = settings_.GetUploadHost();
+        job.key = settings_.GetUploadKey();
     } catch (...) {
         job.setupError = CurrentExceptionText();
     }

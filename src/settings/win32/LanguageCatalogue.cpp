@@ -240,6 +240,8 @@ void TForm_SettingsProgram::ApplyLanguage() {
     SetWindowTextW(CheckBox_UploadOnServer, text(T::ParametersScreenshot_UploadOnServer).c_str());
     SetWindowTextW(CheckBox_SaveInFile, text(T::ParametersScreenshot_SaveInFile).c_str());
     SetWindowTextW(RadioGroup_FormatSaveInFile, groupCaption(T::ParametersScreenshot_FormatSaveInFile).c_str());
+    SetWindowTextW(Label_UploadHost, text(T::UploadService_Host).c_str());
+    SetWindowTextW(Label_UploadKey, text(T::UploadService_Key).c_str());
     // Captions of another length: controls that fit their caption grow, and
     // the whole window is painted again.
     LayOutControls();

@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Utf.h"
 #include "localisation/InterfaceTexts.h"
+#include "upload/UploadRequest.h"
 #include "win32/AppFiles.h"
 #include "win32/ErrorHandler.h"
 #include "win32/Files.h"
@@ -112,6 +113,11 @@ void TForm_SettingsProgram::Create(HWND owner) {
     RadioGroup_FormatSaveInFile = AddControl(p2, L"BUTTON", L" Формат для сохранения в файл ", BS_GROUPBOX);
     RadioButton_Jpeg = AddControl(p2, L"BUTTON", L"Jpeg", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
     RadioButton_Bmp = AddControl(p2, L"BUTTON", L"Bmp", BS_AUTORADIOBUTTON);
+    Label_UploadHost = AddControl(p2, L"STATIC", L"Адрес сервиса загрузки", SS_LEFT);
+    Edit_UploadHost = AddControl(p2, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP);
+    Label_UploadKey = AddControl(p2, L"STATIC", L"Ключ загрузки", SS_LEFT);
+    // Shown as dots, like a password: the key is a secret of the service's users.
+    Edit_UploadKey = AddControl(p2, L"EDIT", L"", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP);
     ShowWindow(TabSheet_ParametersScreenshot, SW_HIDE);
 
     Panel_Bottom = CreateContainer(hwnd, 0, 0, 0, 0);
@@ -181,6 +187,10 @@ void TForm_SettingsProgram::LayOutControls() {
         {&RadioGroup_FormatSaveInFile, 3, 106, 181, 47, Fit::Group},
         {&RadioButton_Jpeg, 3 + 10, 106 + 20, 80, 17, Fit::Check},
         {&RadioButton_Bmp, 3 + 93, 106 + 20, 80, 17, Fit::Check},
+        {&Label_UploadHost, 3, 162, 0, 0, Fit::Label},
+        {&Edit_UploadHost, 3, 180, 642, 21},
+        {&Label_UploadKey, 3, 208, 0, 0, Fit::Label},
+        {&Edit_UploadKey, 3, 226, 320, 21},
     };
     const ControlPlace footer[] = {
         {&Shape_TopLine, 0, 0, kClientWidth, 1},
@@ -344,6 +354,10 @@ std::wstring TForm_SettingsProgram::GetUploadHost() const {
     return W(TrimControl(ReadSettingsFile().ReadString(u"Upload", u"Host", u"")));
 }
 
+std::wstring TForm_SettingsProgram::GetUploadKey() const {
+    return W(TrimControl(ReadSettingsFile().ReadString(u"Upload", u"Key", u"")));
+}
+
 IniFile TForm_SettingsProgram::GetLanguage() const {
     const std::wstring file = SelectedLanguageFile();
     if (file.empty()) return {};
@@ -427,10 +441,50 @@ void TForm_SettingsProgram::SaveSettings() {
                                       {U(SettingsPath()), U(*loadError_)})));
     }
     IniFile file = ReadSettingsFile();
+    const std::optional<Error> badHost = PutUploadEdits(file);
     SettingsValues v = Current();
     // With no language selected the stored name stays as it was.
     const std::wstring language = SelectedLanguageFile();
     v.LanguageFile = language.empty() ? file.ReadString(u"Main", u"LanguageFile", kDefaultLanguageFile) : U(language);
     WriteSettings(file, v);
     WriteFileSafely(SettingsPath(), SettingsFileBytes(file));
+    if (badHost) throw *badHost;
+}
+
+void TForm_SettingsProgram::LoadUploadEdits() {
+    if (!Handle()) return;
+    IniFile file;
+    try {
+        file = ReadSettingsFile();
+    } catch (...) {
+        return;  // the edits stay as they are; the load error was reported
+    }
+    // SetWindowText clears the edit's modified flag: only typing sets it.
+    if (!SendMessageW(Edit_UploadHost, EM_GETMODIFY, 0, 0)) {
+        SetWindowTextW(Edit_UploadHost, W(file.ReadString(u"Upload", u"Host", u"")).c_str());
+    }
+    if (!SendMessageW(Edit_UploadKey, EM_GETMODIFY, 0, 0)) {
+        SetWindowTextW(Edit_UploadKey, W(file.ReadString(u"Upload", u"Key", u"")).c_str());
+    }
+}
+
+std::optional<Error> TForm_SettingsProgram::PutUploadEdits(IniFile& file) const {
+    if (!Handle()) return std::nullopt;
+    std::optional<Error> badHost;
+    // Written only when changed here: a hand-written value survives.
+    if (SendMessageW(Edit_UploadHost, EM_GETMODIFY, 0, 0)) {
+        const std::u16string host = U(WindowText(Edit_UploadHost));
+        try {
+            ParseUploadHost(host);
+            file.WriteString(u"Upload", u"Host", host);
+            SendMessageW(Edit_UploadHost, EM_SETMODIFY, FALSE, 0);
+        } catch (const Error& e) {
+            badHost = e;  // the edit keeps the text, for the user to mend
+        }
+    }
+    if (SendMessageW(Edit_UploadKey, EM_GETMODIFY, 0, 0)) {
+        file.WriteString(u"Upload", u"Key", U(WindowText(Edit_UploadKey)));
+        SendMessageW(Edit_UploadKey, EM_SETMODIFY, FALSE, 0);
+    }
+    return badHost;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "shell/AboutTexts.h"
 #include "image/Image32.h"
 #include "localisation/InterfaceTexts.h"
@@ -46,6 +47,7 @@ public:
     bool GetFormHint() const override;
     bool GetUploadOnServer() const override;
     std::wstring GetUploadHost() const override;
+    std::wstring GetUploadKey() const override;
     // The chosen language file, read now; empty without one.
     kadrix::IniFile GetLanguage() const;
 
@@ -55,6 +57,12 @@ public:
     void LoadFlags(bool reportDamage = true);
     void LoadSettings();
     void SaveSettings();
+    // [Upload] into the address and key edits, unless the user has changed
+    // them since; at each showing, so a hand edit of the file shows.
+    void LoadUploadEdits();
+    // What the user changed in those edits into the file; throws Error for an
+    // address that cannot be read, after the rest is written.
+    std::optional<Error> PutUploadEdits(IniFile& file) const;
     void ApplySettings();
     void ApplyLanguage();
     static void AutoRun(bool Flag, const std::wstring& NameParam, const std::wstring& Path);
@@ -81,6 +89,10 @@ private:
     // Chooses that language; none if there is none.
     void SelectLanguage(const std::u16string& file);
     HWND CloseButton() const override { return Button_Close; }
+    void FormShow() override {
+        LoadUploadEdits();
+        DialogWindow::FormShow();
+    }
     void FormClose();
     void FormDestroy();
     void CheckBox_SaveInFileClick();
@@ -166,6 +178,10 @@ private:
     HWND RadioGroup_FormatSaveInFile = nullptr;
     HWND RadioButton_Jpeg = nullptr;
     HWND RadioButton_Bmp = nullptr;
+    HWND Label_UploadHost = nullptr;
+    HWND Edit_UploadHost = nullptr;
+    HWND Label_UploadKey = nullptr;
+    HWND Edit_UploadKey = nullptr;
     HWND Panel_Bottom = nullptr;
     HWND Shape_TopLine = nullptr;
     HWND Button_Close = nullptr;

@@ -50,8 +50,12 @@ struct UploadJob {
     std::shared_ptr<LastAddress> lastAddress;
     UploadTexts texts;
     std::wstring host;        // the Host value under [Upload] in Settings.ini
+    std::wstring key;         // the Key value there; shown nowhere
     std::wstring setupError;  // why the host could not be read; shown as the failure
-    HWND clipboardWriter = nullptr;  // answers kPutAddressOnClipboard
+    HWND clipboardWriter = nullptr;  // answers kPutAddressOnClipboard and takes kKeptScreenshot
+    // Set when saving is off: a failed upload writes the JPEG here instead,
+    // so that the screenshot is never lost.
+    std::wstring keepFolder;
 };
 
 // One upload's worker thread; one per screenshot uploaded.
@@ -61,6 +65,10 @@ public:
     // clipboard and answers nonzero when it did: a clipboard opened on the
     // worker's thread with no window cannot be written after it is emptied.
     static constexpr UINT kPutAddressOnClipboard = WM_APP + 2;
+    // Posted by a worker that kept a failed upload's JPEG: lParam is a new
+    // std::wstring with the file's path, which the main window takes over as
+    // PathLastImage.
+    static constexpr UINT kKeptScreenshot = WM_APP + 4;
 
     TThreadUploadImageOnServer(bool CreateSuspend, std::string_view ImageJpeg, UploadJob job);
     TThreadUploadImageOnServer(const TThreadUploadImageOnServer&) = delete;
@@ -75,7 +83,9 @@ public:
 private:
     static DWORD WINAPI ThreadProc(void* self) noexcept;
     void Execute();
-    void ShowFailure(const std::wstring& error) const;
+    void ShowFailure(const std::wstring& error);
+    std::wstring KeepScreenshot();
+    void PutAddressOnClipboardHere(const std::wstring& address) const noexcept;
 
     std::string MS;  // the worker's copy of the JPEG bytes (a memory stream in the first design)
     UploadJob job_;
