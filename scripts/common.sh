@@ -101,7 +101,8 @@ start_xvfb() {
 
 stop_xvfb() {
   if [ -n "${xvfb_pid:-}" ]; then
-    kill "$xvfb_pid" 2>/dev/null
+    # The server may have ended already (a Ctrl+C reaches it too).
+    kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
   fi
