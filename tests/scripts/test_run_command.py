@@ -102,7 +102,7 @@ def read_bmp(path):
 class Run:
     """One scripts/run of a clone, in a session of its own as a terminal gives it."""
 
-    def __init__(self, clone, name):
+    def __init__(self, test, clone, name):
         self.clone = clone
         self.log = os.path.join(WORK, f"{name}.log")
         self.out = open(self.log, "w")
@@ -110,6 +110,7 @@ class Run:
                                      stdout=self.out, stderr=subprocess.STDOUT, start_new_session=True,
                                      preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         self.sid = self.proc.pid
+        test.addCleanup(self.end)
 
     def text(self):
         with open(self.log, errors="replace") as f:
@@ -134,6 +135,25 @@ class Run:
         env = clean_env()
         env["DISPLAY"] = self.display
         return subprocess.run(args, env=env, capture_output=True, text=True, timeout=60)
+
+    def end(self):
+        """After a failure: ends whatever the run left, as a second run would."""
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.sid, signal.SIGKILL)
+            except OSError:
+                pass
+            self.proc.wait()
+        env = clean_env()
+        env["WINEPREFIX"] = os.path.join(self.clone, "build", "wineprefix")
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+        for pid in session_processes(self.sid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        if not self.out.closed:
+            self.out.close()
 
     def interrupt(self):
         """Ctrl+C in the terminal: SIGINT to the whole foreground process group."""
@@ -171,10 +191,10 @@ class RunCommand(unittest.TestCase):
     def capture(self, run):
         """Alt+K, a drag, a line drawn with Shift inside the selection, Enter: a BMP with the line."""
         before = set(os.listdir(self.install))
-        # The overlay comes up on Alt+K while a Wine window has the focus; a
-        # click on Kadrix's tray icon window gives it.
+        # With no system tray on the display, Wine shows the icon in a small
+        # window of its own; a left click on the icon opens a capture.
         def tray():
-            out = run.x("xdotool", "search", "--onlyvisible", "--class", "kadrix.exe").stdout.split()
+            out = run.x("xdotool", "search", "--onlyvisible", "--name", "^Wine System Tray$").stdout.split()
             return out[0] if out else None
         window = wait_for(tray, 120, "Kadrix's tray icon")
         run.x("xdotool", "mousemove", "--window", window, "5", "5", "click", "1")
@@ -206,7 +226,7 @@ class RunCommand(unittest.TestCase):
         self.assertGreater(red, 100, "the line drawn with Shift inside the selection is in the file")
 
     def test_run_capture_ctrl_c_and_a_run_after_kill_9(self):
-        first = Run(self.clone, "run-1")
+        first = Run(self, self.clone, "run-1")
         first.wait_until_up()
         with socket.create_connection(("127.0.0.1", first.port), timeout=30) as s:
             self.assertTrue(s.recv(12).startswith(b"RFB "))
@@ -215,7 +235,7 @@ class RunCommand(unittest.TestCase):
         self.capture(first)
         self.assert_all_ended(first, first.interrupt())
 
-        second = Run(self.clone, "run-2")
+        second = Run(self, self.clone, "run-2")
         second.wait_until_up()
         with open(os.path.join(self.clone, "build", "run.pids")) as f:
             remembered = [int(line.split()[1]) for line in f if line.startswith("process ")]
@@ -228,7 +248,7 @@ class RunCommand(unittest.TestCase):
         try:
             with open(os.path.join(self.clone, "build", "run.pids"), "a") as f:
                 f.write(f"process {stranger.pid} 1 sleep\n")
-            third = Run(self.clone, "run-3")
+            third = Run(self, self.clone, "run-3")
             third.wait_until_up()
             self.assertIn("ended what an earlier run left running", third.text())
             self.assertEqual(session_processes(second.sid), [])
