@@ -10,6 +10,7 @@ third-party libraries, which scripts/setup would otherwise build.
 
 Every wait is on a condition with a generous timeout; none measures speed.
 """
+import ctypes
 import os
 import shutil
 import signal
@@ -81,6 +82,61 @@ def prefix_processes(clone):
             except OSError:
                 pass
     return found
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    """The X root window of a display: with a compositing manager, what it
+    painted, which is what a person sees (not what Wine thinks it shows)."""
+
+    def __init__(self, display):
+        x = self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.c_void_p
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise AssertionError(f"cannot open {display}")
+        self.root = x.XDefaultRootWindow(self.display)
+
+    def grab(self):
+        """The screen's 1920x1080 pixels as BGRX bytes, rows from the top."""
+        p = self.x.XGetImage(self.display, self.root, 0, 0, 1920, 1080, 0xFFFFFFFF, 2)  # ZPixmap
+        image = ctypes.cast(p, ctypes.POINTER(XImage)).contents
+        self.assert_format(image)
+        data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+        self.x.XFree(ctypes.c_void_p(ctypes.addressof(image.data.contents)))
+        self.x.XFree(ctypes.c_void_p(p))
+        return data
+
+    @staticmethod
+    def assert_format(image):
+        if image.bits_per_pixel != 32 or image.bytes_per_line != 1920 * 4:
+            raise AssertionError(f"unexpected screen format {image.bits_per_pixel} bpp")
+
+    @staticmethod
+    def pixel(data, x, y):
+        i = (y * 1920 + x) * 4
+        return data[i + 2], data[i + 1], data[i]
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+def is_red(rgb):
+    r, g, b = rgb
+    return r > 180 and g < 80 and b < 80
 
 
 def read_bmp(path):
@@ -188,8 +244,9 @@ class RunCommand(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(build, "run.pids")))
         self.assertEqual([f for f in os.listdir(build) if f.startswith("xvfb-")], [])
 
-    def capture(self, run):
-        """Alt+K, a drag, a line drawn with Shift inside the selection, Enter: a BMP with the line."""
+    def capture(self, run, screen, blank):
+        """A click on the tray icon, a drag, a line drawn with Shift inside the
+        selection, Enter: a BMP with the line, and the screen as it was."""
         before = set(os.listdir(self.install))
         # With no system tray on the display, Wine shows the icon in a small
         # window of its own; a left click on the icon opens a capture.
@@ -199,15 +256,8 @@ class RunCommand(unittest.TestCase):
         window = wait_for(tray, 120, "Kadrix's tray icon")
         run.x("xdotool", "mousemove", "--window", window, "5", "5", "click", "1")
 
-        def overlay():
-            for w in run.x("xdotool", "search", "--onlyvisible", "--class", "kadrix.exe").stdout.split():
-                geometry = run.x("xdotool", "getwindowgeometry", w).stdout
-                if "1920x1080" in geometry:
-                    return w
-            return None
-        wait_for(overlay, 60, "the overlay")
-        run.x("xdotool", "mousemove", "400", "300", "mousedown", "1")
-        run.x("xdotool", "mousemove", "700", "500", "mousemove", "1000", "700", "mouseup", "1")
+        self.wait_for_overlay(run)
+        self.drag(run, screen)
         run.x("xdotool", "mousemove", "600", "500", "keydown", "shift")
         for x in range(600, 820, 20):
             run.x("xdotool", "mousemove", str(x), "500")
@@ -220,10 +270,55 @@ class RunCommand(unittest.TestCase):
         name = wait_for(saved, 60, "the screenshot file")
         path = os.path.join(self.install, name)
         wait_for(lambda: os.path.getsize(path) > 0, 30, "the file to be written")
+        self.wait_for_screen(screen, blank, "the screen as it was after Enter")
         width, height, rows = read_bmp(path)
         self.assertEqual((width, height), (600, 400))
         red = sum(1 for r, g, b in rows[200] if r > 180 and g < 80 and b < 80)
         self.assertGreater(red, 100, "the line drawn with Shift inside the selection is in the file")
+
+    def wait_for_overlay(self, run):
+        def overlay():
+            for w in run.x("xdotool", "search", "--onlyvisible", "--class", "kadrix.exe").stdout.split():
+                if "1920x1080" in run.x("xdotool", "getwindowgeometry", w).stdout:
+                    return w
+            return None
+        wait_for(overlay, 60, "the overlay")
+
+    def drag(self, run, screen):
+        """A drag through an earlier frame to 400,300-1000,700: on the
+        composited screen only the last frame shows, nothing of the ones before."""
+        run.x("xdotool", "mousemove", "400", "300", "mousedown", "1")
+        for x, y in [(500, 360), (600, 420), (700, 480), (850, 600)]:
+            run.x("xdotool", "mousemove", str(x), str(y))
+            time.sleep(0.05)  # pacing for the frames, not a wait for a state
+        run.x("xdotool", "mousemove", "1000", "700", "mouseup", "1")
+        shown = wait_for(lambda: (lambda d: d if is_red(Screen.pixel(d, 1000, 500)) else None)(screen.grab()), 60,
+                         "the last frame on the composited screen")
+        for x, y in [(500, 360), (600, 420), (700, 480), (850, 600)]:
+            trail = [(x, v) for v in range(310, y - 2) if is_red(Screen.pixel(shown, x, v))]
+            trail += [(h, y) for h in range(410, x - 2) if is_red(Screen.pixel(shown, h, y))]
+            self.assertEqual(trail[:5], [], f"an earlier frame's edge at {x},{y} stays on the screen")
+
+    def wait_for_screen(self, screen, blank, what):
+        def same():
+            now = screen.grab()
+            return now == blank or None
+        try:
+            wait_for(same, 30, what)
+        except AssertionError:
+            now = screen.grab()
+            differ = [(i // 4 % 1920, i // 4 // 1920) for i in range(0, len(now), 4) if now[i:i + 3] != blank[i:i + 3]]
+            raise AssertionError(f"{what}: {len(differ)} pixels differ, such as {differ[:5]}")
+
+    def cancel(self, run, screen, blank):
+        """A capture ended with Esc leaves the composited screen as it was."""
+        tray = run.x("xdotool", "search", "--onlyvisible", "--name", "^Wine System Tray$").stdout.split()[0]
+        run.x("xdotool", "mousemove", "--window", tray, "5", "5", "click", "1")
+        self.wait_for_overlay(run)
+        self.drag(run, screen)
+        run.x("xdotool", "key", "Escape")
+        run.x("xdotool", "mousemove", "1500", "900")
+        self.wait_for_screen(screen, blank, "the screen as it was after Esc")
 
     def test_run_capture_ctrl_c_and_a_run_after_kill_9(self):
         first = Run(self, self.clone, "run-1")
@@ -232,7 +327,13 @@ class RunCommand(unittest.TestCase):
             self.assertTrue(s.recv(12).startswith(b"RFB "))
         self.assertIn("Alt+K opens a capture", first.text())
         self.assertIn("a Wine window has the keyboard focus", first.text())
-        self.capture(first)
+        # The screen with nothing of Kadrix's but the tray window, the pointer away from it.
+        first.x("xdotool", "mousemove", "1500", "900")
+        screen = Screen(first.display)
+        self.addCleanup(screen.close)
+        blank = screen.grab()
+        self.capture(first, screen, blank)
+        self.cancel(first, screen, blank)
         self.assert_all_ended(first, first.interrupt())
 
         second = Run(self, self.clone, "run-2")
