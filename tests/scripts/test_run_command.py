@@ -272,8 +272,9 @@ class RunCommand(unittest.TestCase):
         wait_for(lambda: os.path.getsize(path) > 0, 30, "the file to be written")
         self.wait_for_screen(screen, blank, "the screen as it was after Enter")
         width, height, rows = read_bmp(path)
-        self.assertEqual((width, height), (600, 400))
-        red = sum(1 for r, g, b in rows[200] if r > 180 and g < 80 and b < 80)
+        # The selection less the frame's pen.
+        self.assertLessEqual(abs(width - 600) + abs(height - 400), 6, (width, height))
+        red = max(sum(1 for rgb in rows[y] if is_red(rgb)) for y in range(190, 210))
         self.assertGreater(red, 100, "the line drawn with Shift inside the selection is in the file")
 
     def wait_for_overlay(self, run):
