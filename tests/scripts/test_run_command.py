@@ -134,6 +134,10 @@ class Screen:
         self.x.XCloseDisplay(self.display)
 
 
+# Wine's tray window and its frame lie inside this top left corner.
+TRAY_CORNER = (320, 120)
+
+
 def is_red(rgb):
     r, g, b = rgb
     return r > 180 and g < 80 and b < 80
@@ -301,14 +305,18 @@ class RunCommand(unittest.TestCase):
             self.assertEqual(trail[:5], [], f"an earlier frame's edge at {x},{y} stays on the screen")
 
     def wait_for_screen(self, screen, blank, what):
-        def same():
-            now = screen.grab()
-            return now == blank or None
+        """Waits until the screen is as it was, but for the tray window's frame
+        in the top left corner, whose title bar shows whether it has the focus."""
+        def outside_tray(data):
+            return data[TRAY_CORNER[1] * 1920 * 4:] + b"".join(
+                data[y * 1920 * 4 + TRAY_CORNER[0] * 4:(y + 1) * 1920 * 4] for y in range(TRAY_CORNER[1]))
+        wanted = outside_tray(blank)
         try:
-            wait_for(same, 30, what)
+            wait_for(lambda: outside_tray(screen.grab()) == wanted or None, 30, what)
         except AssertionError:
             now = screen.grab()
-            differ = [(i // 4 % 1920, i // 4 // 1920) for i in range(0, len(now), 4) if now[i:i + 3] != blank[i:i + 3]]
+            differ = [(i // 4 % 1920, i // 4 // 1920) for i in range(0, len(now), 4)
+                      if now[i:i + 3] != blank[i:i + 3] and not (i // 4 % 1920 < TRAY_CORNER[0] and i // 4 // 1920 < TRAY_CORNER[1])]
             raise AssertionError(f"{what}: {len(differ)} pixels differ, such as {differ[:5]}")
 
     def cancel(self, run, screen, blank):
