@@ -297,12 +297,24 @@ class RunCommand(unittest.TestCase):
             run.x("xdotool", "mousemove", str(x), str(y))
             time.sleep(0.05)  # pacing for the frames, not a wait for a state
         run.x("xdotool", "mousemove", "1000", "700", "mouseup", "1")
-        shown = wait_for(lambda: (lambda d: d if is_red(Screen.pixel(d, 1000, 500)) else None)(screen.grab()), 60,
-                         "the last frame on the composited screen")
-        for x, y in [(500, 360), (600, 420), (700, 480), (850, 600)]:
-            trail = [(x, v) for v in range(310, y - 2) if is_red(Screen.pixel(shown, x, v))]
-            trail += [(h, y) for h in range(410, x - 2) if is_red(Screen.pixel(shown, h, y))]
-            self.assertEqual(trail[:5], [], f"an earlier frame's edge at {x},{y} stays on the screen")
+        def trails(data):
+            found = []
+            for x, y in [(500, 360), (600, 420), (700, 480), (850, 600)]:
+                found += [(x, v) for v in range(310, y - 2) if is_red(Screen.pixel(data, x, v))]
+                found += [(h, y) for h in range(410, x - 2) if is_red(Screen.pixel(data, h, y))]
+            return found
+        # The screen may be caught between two updates; what must come is the
+        # last frame alone.
+        last = [None]
+
+        def last_frame_alone():
+            last[0] = screen.grab()
+            return is_red(Screen.pixel(last[0], 1000, 500)) and not trails(last[0])
+        try:
+            wait_for(last_frame_alone, 30, "the last frame alone on the composited screen")
+        except AssertionError:
+            raise AssertionError(f"earlier frames stay on the screen: red at {trails(last[0])[:5]}, "
+                                 f"the last frame {'shown' if is_red(Screen.pixel(last[0], 1000, 500)) else 'missing'}")
 
     def wait_for_screen(self, screen, blank, what):
         """Waits until the screen is as it was, but for the tray window's frame
