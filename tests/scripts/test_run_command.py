@@ -350,11 +350,14 @@ class RunCommand(unittest.TestCase):
         self.assertIn("a Wine window has the keyboard focus", first.text())
         # The screen with nothing of Kadrix's but the tray window, the pointer away from it.
         first.x("xdotool", "mousemove", "1500", "900")
+        # Xlib ends the program when its display goes: closed before Ctrl+C.
         screen = Screen(first.display)
-        self.addCleanup(screen.close)
-        blank = screen.grab()
-        self.capture(first, screen, blank)
-        self.cancel(first, screen, blank)
+        try:
+            blank = screen.grab()
+            self.capture(first, screen, blank)
+            self.cancel(first, screen, blank)
+        finally:
+            screen.close()
         self.assert_all_ended(first, first.interrupt())
 
         second = Run(self, self.clone, "run-2")
