@@ -46,6 +46,9 @@ build_source_package() {
   done
   (cd "$work/src" && dpkg-source -x --no-check ./*.dsc >/dev/null) || { echo "no sources of $package" >&2; return 1; }
   src=$(ls -d "$work"/src/*/ | head -1)
+  # The library folder is given in full: a relative one given untyped on the
+  # command line becomes relative to the current folder once a project
+  # declares it a path (libjpeg-turbo does), and the libraries land there.
   cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_INSTALL_LIBDIR="$prefix/lib" "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; return 1; }
   cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; return 1; }
@@ -103,7 +106,8 @@ start_xvfb() {
 
 stop_xvfb() {
   if [ -n "${xvfb_pid:-}" ]; then
-    kill "$xvfb_pid" 2>/dev/null
+    # The server may have ended already (a Ctrl+C reaches it too).
+    kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
   fi
