@@ -71,8 +71,8 @@ std::u16string ReplyStalledText(std::chrono::milliseconds timeout) {
 }
 
 std::u16string ReplyTooSlowText(std::chrono::milliseconds whole) {
-    return FormatText(u"The upload service's reply did not end within %s of sending the screenshot.",
-                      {DurationText(whole)});
+    return FormatText(u"The upload service's reply did not end within %s seconds of sending the screenshot.",
+                      {Seconds(whole)});
 }
 
 std::u16string SendStalledText(std::chrono::milliseconds timeout) {

@@ -345,10 +345,11 @@ TEST(UploadReply, TheWholeReplyIsBoundedNotOnlyEachWait) {
         test::ScriptedConnection connection(c.piece == 1 ? reply : reply.substr(0, 30), c.piece, c.stallAtEnd);
         connection.AdvanceOnReceive(&now, c.step);
         try {
-            ReadHttpReply(connection, {60s, 1 << 20, 1000ms, [&now] { return now; }});
+            ReadHttpReply(connection, {60s, 1 << 20, 1500ms, [&now] { return now; }});
             ADD_FAILURE() << c.name << ": read in full";
         } catch (const Error& e) {
-            EXPECT_EQ(e.Message(), u"The upload service's reply did not end within 1 second of sending the screenshot.")
+            EXPECT_EQ(e.Message(),
+                      u"The upload service's reply did not end within 1.5 seconds of sending the screenshot.")
                 << c.name;
         }
     }
