@@ -90,15 +90,16 @@ void TThreadUploadImageOnServer::ShowFailure(const std::wstring& error) {
             MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-void TThreadUploadImageOnServer::PutAddressOnClipboardHere(const std::wstring& address) const noexcept {
+bool TThreadUploadImageOnServer::PutAddressOnClipboardHere(const std::wstring& address) const noexcept {
     try {
         WindowHandle own(CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                    GetModuleHandleW(nullptr), nullptr));
         ClipboardSession clipboard(own.Get());
         clipboard.Empty();
         clipboard.SetText(address);
+        return true;
     } catch (...) {
-        // Held by another program past the retries: the address stays in the menu.
+        return false;  // held by another program past the retries: the address stays in the menu
     }
 }
 
@@ -160,15 +161,18 @@ void TThreadUploadImageOnServer::Execute() {
         // Stored first, so that it survives a clipboard held by another program.
         job_.lastAddress->Set(W(outcome.text));
         DWORD_PTR written = 0;
-        if (!SendMessageTimeoutW(job_.clipboardWriter, kPutAddressOnClipboard, 0, 0,
-                                 SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, 5000, &written) ||
-            !written) {
-            // The main window is busy (or the clipboard was held): the worker
-            // writes it through a window of its own, so success is never silent.
-            PutAddressOnClipboardHere(W(outcome.text));
+        const bool answered = SendMessageTimeoutW(job_.clipboardWriter, kPutAddressOnClipboard, 0, 0,
+                                                  SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, 5000, &written) != 0;
+        // A main window too busy to answer in time: the worker writes the
+        // address through a window of its own, so success is never silent.
+        const bool onClipboard = answered ? written != 0 : PutAddressOnClipboardHere(W(outcome.text));
+        // The box says the link is on the clipboard: only when it is. One held
+        // by another program keeps the user's contents, and the address
+        // waits in the tray menu.
+        if (onClipboard) {
+            MessageBoxW(nullptr, job_.texts.SuccessfulUpload.c_str(), job_.texts.Caption.c_str(),
+                        MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
         }
-        MessageBoxW(nullptr, job_.texts.SuccessfulUpload.c_str(), job_.texts.Caption.c_str(),
-                    MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
         break;
     }
     }

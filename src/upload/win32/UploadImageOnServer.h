@@ -85,7 +85,7 @@ private:
     void Execute();
     void ShowFailure(const std::wstring& error);
     std::wstring KeepScreenshot();
-    void PutAddressOnClipboardHere(const std::wstring& address) const noexcept;
+    bool PutAddressOnClipboardHere(const std::wstring& address) const noexcept;
 
     std::string MS;  // the worker's copy of the JPEG bytes (a memory stream in the first design)
     UploadJob job_;
