@@ -29,8 +29,9 @@ def read(path):
 
 
 def rc_version():
-    text = read(os.path.join(ROOT, "resources", "Kadrix.rc")).decode("utf-8")
-    return ".".join(re.search(r"^FILEVERSION\s+(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", text, re.M).groups())
+    # Defined once, in the project line of CMakeLists.txt.
+    text = read(os.path.join(ROOT, "CMakeLists.txt")).decode("utf-8")
+    return re.search(r"^project\(Kadrix VERSION (\d+\.\d+\.\d+\.\d+)", text, re.M).group(1)
 
 
 def replace_once(data, old, new):
