@@ -14,17 +14,19 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
         out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
 }
-}  // namespace
 
-namespace {
+// One step of decoding at in[i]: a well-formed sequence's code point and
+// length, or, for an ill-formed one, how many bytes the replacement character
+// stands for (the lead byte and the continuation bytes that fitted it).
+struct Step {
+    size_t length;
+    bool valid;
+    char32_t codePoint;
+};
 
-// The length of the well-formed sequence at in[i], 0 when there is none.
-size_t SequenceLength(std::string_view in, size_t i, char32_t* codePoint) {
+Step DecodeAt(std::string_view in, size_t i) {
     const auto b0 = static_cast<unsigned char>(in[i]);
-    if (b0 < 0x80) {
-        *codePoint = b0;
-        return 1;
-    }
+    if (b0 < 0x80) return {1, true, b0};
     size_t length;
     char32_t cp;
     char32_t minimum;
@@ -35,27 +37,25 @@ size_t SequenceLength(std::string_view in, size_t i, char32_t* codePoint) {
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         length = 4; cp = b0 & 0x07; minimum = 0x10000;
     } else {
-        return 0;
+        return {1, false, 0};
     }
-    if (i + length > in.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(in[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
+    for (size_t taken = 1; taken < length; ++taken) {
+        if (i + taken >= in.size()) return {taken, false, 0};
+        const auto b = static_cast<unsigned char>(in[i + taken]);
+        if ((b & 0xC0) != 0x80) return {taken, false, 0};
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    *codePoint = cp;
-    return length;
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {length, false, 0};
+    return {length, true, cp};
 }
 
 }  // namespace
 
 bool IsValidUtf8(std::string_view in) {
     for (size_t i = 0; i < in.size();) {
-        char32_t cp;
-        const size_t length = SequenceLength(in, i, &cp);
-        if (length == 0) return false;
-        i += length;
+        const Step step = DecodeAt(in, i);
+        if (!step.valid) return false;
+        i += step.length;
     }
     return true;
 }
@@ -63,43 +63,14 @@ bool IsValidUtf8(std::string_view in) {
 std::u16string Utf8ToUtf16(std::string_view in) {
     std::u16string out;
     out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        const auto b0 = static_cast<unsigned char>(in[i]);
-        if (b0 < 0x80) {
-            out += static_cast<char16_t>(b0);
-            ++i;
-            continue;
-        }
-        int length;
-        char32_t cp;
-        char32_t minimum;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2; cp = b0 & 0x1F; minimum = 0x80;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3; cp = b0 & 0x0F; minimum = 0x800;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4; cp = b0 & 0x07; minimum = 0x10000;
+    for (size_t i = 0; i < in.size();) {
+        const Step step = DecodeAt(in, i);
+        if (step.valid) {
+            AppendCodePoint(out, step.codePoint);
         } else {
             out += kReplacement;
-            ++i;
-            continue;
         }
-        int taken = 1;
-        bool ok = true;
-        for (; taken < length; ++taken) {
-            if (i + taken >= in.size()) { ok = false; break; }
-            const auto b = static_cast<unsigned char>(in[i + taken]);
-            if ((b & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += kReplacement;
-            i += ok ? length : taken;
-            continue;
-        }
-        AppendCodePoint(out, cp);
-        i += length;
+        i += step.length;
     }
     return out;
 }
