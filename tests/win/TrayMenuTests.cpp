@@ -53,8 +53,9 @@ TEST(TrayMenu, ShortcutFollowsTheModifier) {
         }
         return nullptr;
     };
+    // The hot-key letter is the one centred edit (the upload address and key are edits too).
     HWND edit = control([](HWND c) {
-        return testsupport::ClassOf(c) == L"Edit" && !(GetWindowLongPtrW(c, GWL_STYLE) & ES_READONLY);
+        return testsupport::ClassOf(c) == L"Edit" && (GetWindowLongPtrW(c, GWL_STYLE) & ES_CENTER);
     });
     ASSERT_NE(edit, nullptr);
     struct Case { const wchar_t* modifier; WPARAM key; const wchar_t* shown; };
