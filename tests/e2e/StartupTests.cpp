@@ -73,11 +73,12 @@ TEST(Startup, BrokenSettingsFallBackToDefaultsAndAreRewritten) {
 TEST(Startup, AnUnwritableSettingsFileIsReportedAndTheProgramRuns) {
     Kadrix k;
     // A folder where the file should be: it can be neither read nor replaced.
+    // What could not be read is said, and nothing is written over it.
     CreateDirectoryW(k.SettingsPath().c_str(), nullptr);
     k.Start();
     const auto boxes = TakeBoxes(k.Pid());
     ASSERT_FALSE(boxes.empty());
-    EXPECT_TRUE(boxes[0].text.starts_with(L"Cannot create file \"" + k.SettingsPath() + L"\". ")) << "box text";
+    EXPECT_TRUE(boxes[0].text.starts_with(L"Cannot open file \"" + k.SettingsPath() + L"\". ")) << "box text";
     EXPECT_TRUE(k.Running());
     EXPECT_NE(k.MainWindow(), nullptr);
     EXPECT_TRUE(Kadrix::ProcessWindows(k.Pid(), nullptr, true).empty());
