@@ -20,10 +20,6 @@ namespace {
 
 constexpr UINT kDrawingInterval = 5;
 constexpr UINT kFadeInterval = 10;
-// How often an open capture looks where the cursor is: a cursor that jumps
-// to another monitor (a warp, a tablet, a remote desktop) may never move over
-// the overlay nor leave it in a way the system reports.
-constexpr UINT kFollowInterval = 50;
 
 std::vector<MonitorBounds> SystemMonitors() {
     std::vector<MonitorBounds> monitors;
@@ -146,7 +142,6 @@ void TForm_Background::PopupMenu_MakeScreenshotClick() {
     SetForegroundWindow(hwnd);
     SetFocus(hwnd);
     SetTimer(hwnd, kTimerFormAppearance, kFadeInterval, nullptr);
-    SetTimer(hwnd, kTimerFollow, kFollowInterval, nullptr);
 }
 
 void TForm_Background::TrackLeave() {
@@ -219,7 +214,6 @@ void TForm_Background::CancelScreenshot() {
     HWND hwnd = Handle();
     ShowWindow(hwnd, SW_HIDE);
     KillTimer(hwnd, kTimerDrawing);
-    KillTimer(hwnd, kTimerFollow);
     DropPendingFrame();
     pendingStrokes_.clear();
     if (escHotKey_) UnregisterHotKey(hwnd, kHotKeyEsc);
@@ -523,7 +517,6 @@ LRESULT TForm_Background::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
         if (wParam == kTimerFormAppearance) Timer_FormAppearanceTimer();
         if (wParam == kTimerDrawing) Timer_DrawingTimer();
         if (wParam == kTimerFrame) ApplySceneChanges();
-        if (wParam == kTimerFollow) FormMouseLeave();
         return 0;
     case WM_PAINT:
         OnPaint();

@@ -115,7 +115,6 @@ public:
     static constexpr UINT_PTR kTimerDrawing = 1;         // Timer_Drawing
     static constexpr UINT_PTR kTimerFormAppearance = 2;  // Timer_FormAppearance
     static constexpr UINT_PTR kTimerFrame = 3;           // the next display frame
-    static constexpr UINT_PTR kTimerFollow = 4;          // looks for the cursor on another monitor
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
